@@ -1,0 +1,18 @@
+# Compile options for the project's own targets.
+#
+# Bit-exact output depends on every single-precision product and sum being
+# rounded on its own: no fused multiply-add contraction, no fast-math
+# reassociation. Warnings are errors in our code only; third-party targets
+# keep their own settings.
+
+function(halvorin_compile_options target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4 /WX /fp:precise)
+  else()
+    target_compile_options(${target} PRIVATE
+      -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+      -Wold-style-cast -Wnon-virtual-dtor -Wcast-align -Wdouble-promotion
+      -Werror
+      -ffp-contract=off -fno-fast-math)
+  endif()
+endfunction()

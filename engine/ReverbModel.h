@@ -1,0 +1,90 @@
+#pragma once
+
+#include "AllpassFilter.h"
+#include "ChannelMixers.h"
+#include "CombFilter.h"
+#include "ReverbTuning.h"
+#include "Setting.h"
+
+#include <cstdint>
+
+namespace halvorin {
+
+// The whole reverberator of one effect instance: settings in their internal
+// scales, the gains derived from them, and a fixed network per channel of
+// eight parallel lowpass-feedback combs and four series allpasses, mixed
+// between channels by a scattering junction and shaped by a directional
+// weighting.
+//
+// Threading: no operation locks. A setter, update, mute or init must never run
+// while a block operation runs on the same model; the owner keeps them apart.
+class ReverbModel {
+public:
+    // Sizes and tunes every delay line for the rate, sets every setting to its
+    // default and clears the lines. The only operation that allocates; an
+    // allocation failure propagates and the model must not be used.
+    void init(float sampleRate);
+    // Re-derives wet1, wet2, roomSize1, damp1 and gain and pushes the comb
+    // coefficients into all combs.
+    void update();
+    // Empties every delay line, unless frozen.
+    void mute();
+
+    // Block operations, on four channels in ACN order (W, Y, Z, X). The
+    // inputs are rewritten to the internal frame (W', X, Y, Z); output c may
+    // be input c. processMix adds to what the outputs hold.
+    void processReplace(float** inputs, float** outputs, std::int32_t frames);
+    void processMix(float** inputs, float** outputs, std::int32_t frames);
+
+    // Normalised values in [0, 1] nominally; nothing is clamped.
+    void setMode(float value);
+    void setRoomSize(float value);
+    void setDamp(float value);
+    void setWidth(float value);
+    void setWet(float value);
+    void setDry(float value);
+    void setMethod(float value);
+    void setScatter(float value);
+    void setFrontBack(float value);
+    void setLeftRight(float value);
+    void setDownUp(float value);
+
+    float getMode() const { return normalisedSetting(Setting::Mode, mode); }
+    float getRoomSize() const { return normalisedSetting(Setting::RoomSize, roomSize); }
+    float getDamp() const { return normalisedSetting(Setting::Damp, damp); }
+    float getWidth() const { return normalisedSetting(Setting::Width, width); }
+    float getWet() const { return normalisedSetting(Setting::Wet, wet); }
+    float getDry() const { return normalisedSetting(Setting::Dry, dry); }
+    float getMethod() const { return normalisedSetting(Setting::Method, method); }
+    float getScatter() const { return normalisedSetting(Setting::Scatter, scatter); }
+    float getFrontBack() const { return normalisedSetting(Setting::FrontBack, frontBack); }
+    float getLeftRight() const { return normalisedSetting(Setting::LeftRight, leftRight); }
+    float getDownUp() const { return normalisedSetting(Setting::DownUp, downUp); }
+
+    bool isFrozen() const { return mode >= kFreezeThreshold; }
+    bool usesAFormat() const { return method >= kFreezeThreshold; }
+
+    float gain = 0.0f;
+    float roomSize = 0.0f;
+    float roomSize1 = 0.0f;
+    float damp = 0.0f;
+    float damp1 = 0.0f;
+    float wet = 0.0f;
+    float wet1 = 0.0f;
+    float wet2 = 0.0f;
+    float dry = 0.0f;
+    float width = 0.0f;
+    float mode = 0.0f;
+    float method = 0.0f;
+    float scatter = 0.0f;
+    float frontBack = 0.0f;
+    float leftRight = 0.0f;
+    float downUp = 0.0f;
+
+    CombFilter combs[kNumChannels][kNumCombs];
+    AllpassFilter allpasses[kNumChannels][kNumAllpasses];
+    ScatterJunction junction;
+    DirectionalWeighting weighting;
+};
+
+} // namespace halvorin
