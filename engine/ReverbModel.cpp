@@ -79,6 +79,22 @@ void ReverbModel::mute()
             allpass.clear();
 }
 
+void ReverbModel::clearNetwork()
+{
+    for (auto& channel : combs) {
+        for (CombFilter& comb : channel) {
+            comb.clear();
+            comb.filterStore = comb.output = 0.0f;
+        }
+    }
+    for (auto& channel : allpasses) {
+        for (AllpassFilter& allpass : channel) {
+            allpass.clear();
+            allpass.bufferOutput = allpass.output = 0.0f;
+        }
+    }
+}
+
 void ReverbModel::setMode(float value)
 {
     mode = storedSetting(Setting::Mode, value);

@@ -29,6 +29,9 @@ public:
     void update();
     // Empties every delay line, unless frozen.
     void mute();
+    // Empties every delay line and lowpass state, frozen or not: the recovery
+    // after non-finite audio has entered the network.
+    void clearNetwork();
 
     // Block operations, on four channels in ACN order (W, Y, Z, X). The
     // inputs are rewritten to the internal frame (W', X, Y, Z); output c may
