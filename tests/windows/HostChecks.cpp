@@ -1,0 +1,269 @@
+#include "HostChecks.h"
+
+#include "EffectCalls.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kNumParams = 11;
+
+struct ParameterTexts {
+    const char* name;
+    const char* label;
+};
+
+const ParameterTexts kParameterTexts[kNumParams] = {
+    {"Mode", "mode"},
+    {"Room size", "size"},
+    {"Damping", "%"},
+    {"Spread", "%"},
+    {"Wet level", "dB"},
+    {"Dry level", "dB"},
+    {"Reverb Method", "Reverb Method"},
+    {"Scatter Coefficient", "Scatter Coef"},
+    {"Back<->Front", "%"},
+    {"Left<->Right", "%"},
+    {"Down<->UP", "%"},
+};
+
+// What a fresh effect reads back, bit for bit, and displays.
+struct DefaultValue {
+    float readback;
+    const char* display;
+};
+
+const DefaultValue kDefaults[kNumParams] = {
+    {0.0f, "Normal"},
+    {0.49999994f, "0.83"},
+    {0.5f, "50"},
+    {1.0f, "100"},
+    {0.33333334f, "0.00"},
+    {0.0f, "-oo"},
+    {1.0f, "A Format Scatterverb"},
+    {1.0f, "0.50"},
+    {0.5f, ""},
+    {0.5f, ""},
+    {0.5f, ""},
+};
+
+// A host value and what the parameter then reads back and displays. The
+// displays go through the plug-in's number-to-text and logarithm code, so they
+// show whether the Windows runtime gives the same texts.
+struct DisplayCase {
+    VstInt32 index;
+    float value;
+    float readback;
+    const char* display;
+};
+
+const DisplayCase kDisplayCases[] = {
+    {0, 0.5f, 1.0f, "Freeze"},
+    {0, 0.4999f, 0.0f, "Normal"},
+    {0, 0.7f, 1.0f, "Freeze"},
+    {0, 0.0f, 0.0f, "Normal"},
+    {6, 0.3f, 0.0f, "W Reverb"},
+    {6, 0.5f, 1.0f, "A Format Scatterverb"},
+    {1, 0.0f, 0.0f, "0.69"},
+    {1, 1.0f, 1.0000001f, "0.98"},
+    {4, 1.0f, 1.0f, "9.54"},
+    {4, 1.0f / 3.0f, 0.33333334f, "0.00"},
+    {4, 0.0f, 0.0f, "-oo"},
+    {5, 1.0f, 1.0f, "6.02"},
+    {5, 0.5f, 0.5f, "0.00"},
+    {5, 0.0f, 0.0f, "-oo"},
+    {7, 1.0f, 1.0f, "0.50"},
+    {7, 0.25f, 0.25f, "0.12"},
+    {7, 0.0f, 0.0f, "0.00"},
+    {2, 0.75f, 0.75f, "75"},
+    {2, 0.01f, 0.01f, "1"},
+    {3, 0.75f, 0.75f, "75"},
+    {3, 0.01f, 0.01f, "1"},
+    {8, 0.0f, 0.0f, "-100"},
+    {8, 0.25f, 0.25f, "-50"},
+    {8, 0.75f, 0.75f, "50"},
+    {8, 1.0f, 1.0f, "100"},
+    {9, 0.494f, 0.494f, "-1"},
+    {9, 0.506f, 0.506f, "1"},
+    {10, 0.7f, 0.7f, "39"},
+    {10, 0.3f, 0.3f, "-39"},
+};
+
+std::string quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+std::string parameterWhat(VstInt32 index, const char* what)
+{
+    return "parameter " + std::to_string(index) + " " + what;
+}
+
+void checkEntryPoints(const PluginLibrary& library, CheckLog& log)
+{
+    const VstPluginMainProc pluginMain = library.entryPoint("VSTPluginMain");
+    const VstPluginMainProc legacyMain = library.entryPoint("main");
+    log.expect(pluginMain != nullptr, "the library exports VSTPluginMain");
+    log.expect(legacyMain != nullptr, "the library exports main");
+    if (pluginMain != nullptr)
+        log.expect(pluginMain(silentHost) == nullptr, "VSTPluginMain returns null to a host that answers 0");
+    if (legacyMain != nullptr) {
+        AEffect* effect = legacyMain(answeringHost);
+        if (log.expect(effect != nullptr && effect->magic == kEffectMagic, "main creates an effect"))
+            log.expect(dispatch(effect, effClose) == 1, "effClose of the effect made by main answers 1");
+    }
+}
+
+void checkRecord(AEffect* effect, CheckLog& log)
+{
+    log.expect(effect->numPrograms == 1, "one program");
+    log.expect(effect->numParams == kNumParams, "eleven parameters");
+    log.expect(effect->numInputs == 4 && effect->numOutputs == 4, "four inputs and four outputs");
+    log.expect(effect->flags == effFlagsCanReplacing, "flags are effFlagsCanReplacing alone");
+    log.expect(effect->uniqueID == vstFourCharacters('H', 'V', 'R', 'N'), "unique id HVRN");
+    log.expect(effect->version == 1, "version 1");
+    log.expect(effect->initialDelay == 0, "no latency");
+    log.expect(bitsOf(effect->ioRatio) == bitsOf(1.0f), "ioRatio 1.0");
+    log.expect(effect->object != nullptr, "the record points at its effect object");
+    log.expect(effect->dispatcher != nullptr && effect->process != nullptr &&
+                   effect->processReplacing != nullptr && effect->processDoubleReplacing != nullptr &&
+                   effect->setParameter != nullptr && effect->getParameter != nullptr,
+               "every entry of the record is set");
+}
+
+void checkIdentity(AEffect* effect, CheckLog& log)
+{
+    struct TextCase {
+        VstInt32 opcode;
+        const char* expected;
+    };
+    const TextCase identity[] = {
+        {effGetEffectName, "Halvorin 2"},
+        {effGetProductString, "Halvorin 2"},
+        {effGetVendorString, "Quorlin"},
+    };
+    for (const TextCase& c : identity) {
+        const TextReply reply = queryText(effect, c.opcode);
+        log.expect(reply.result == 1 && reply.text == c.expected,
+                   "opcode " + std::to_string(c.opcode) + " gives " + quoted(c.expected) + ", got " +
+                       quoted(reply.text));
+    }
+    log.expect(dispatch(effect, effGetVstVersion) == kVstVersion, "effGetVstVersion answers 2400");
+    log.expect(dispatch(effect, effIdentify) == vstFourCharacters('N', 'v', 'E', 'f'), "effIdentify answers NvEf");
+
+    const TextReply program = queryText(effect, effGetProgramName);
+    log.expect(program.text == "Default", "program name Default, got " + quoted(program.text));
+    char longName[] = "A program name of thirty chars";
+    dispatch(effect, effSetProgramName, 0, 0, longName);
+    const TextReply renamed = queryText(effect, effGetProgramName);
+    log.expect(renamed.text == std::string(longName, 24), "a long program name keeps 24 characters, got " +
+                                                              quoted(renamed.text));
+}
+
+void checkParameterTexts(AEffect* effect, CheckLog& log)
+{
+    for (VstInt32 i = 0; i < kNumParams; ++i) {
+        const TextReply name = queryText(effect, effGetParamName, i);
+        log.expect(name.text == kParameterTexts[i].name && name.restUntouched,
+                   parameterWhat(i, "name") + " " + quoted(kParameterTexts[i].name) + ", got " + quoted(name.text));
+        const TextReply label = queryText(effect, effGetParamLabel, i);
+        log.expect(label.text == kParameterTexts[i].label && label.restUntouched,
+                   parameterWhat(i, "label") + " " + quoted(kParameterTexts[i].label) + ", got " +
+                       quoted(label.text));
+        log.expect(dispatch(effect, effCanBeAutomated, i) == 1, parameterWhat(i, "can be automated"));
+    }
+}
+
+void checkDefaults(AEffect* effect, CheckLog& log)
+{
+    for (VstInt32 i = 0; i < kNumParams; ++i) {
+        const float readback = effect->getParameter(effect, i);
+        log.expect(bitsOf(readback) == bitsOf(kDefaults[i].readback), parameterWhat(i, "default readback"));
+        const TextReply display = queryText(effect, effGetParamDisplay, i);
+        log.expect(display.terminated && display.text == kDefaults[i].display,
+                   parameterWhat(i, "default display") + " " + quoted(kDefaults[i].display) + ", got " +
+                       quoted(display.text));
+    }
+}
+
+void checkDisplayCases(AEffect* effect, CheckLog& log)
+{
+    for (const DisplayCase& c : kDisplayCases) {
+        effect->setParameter(effect, c.index, c.value);
+        const float readback = effect->getParameter(effect, c.index);
+        const TextReply display = queryText(effect, effGetParamDisplay, c.index);
+        const std::string what = parameterWhat(c.index, "set to ") + std::to_string(c.value);
+        log.expect(bitsOf(readback) == bitsOf(c.readback), what + ": readback " + std::to_string(readback));
+        log.expect(display.text == c.display, what + ": display " + quoted(c.display) + ", got " +
+                                                  quoted(display.text));
+    }
+}
+
+void checkRejectedIndices(AEffect* effect, CheckLog& log)
+{
+    float before[kNumParams];
+    for (VstInt32 i = 0; i < kNumParams; ++i)
+        before[i] = effect->getParameter(effect, i);
+
+    for (VstInt32 index : {-1, kNumParams, 1000}) {
+        effect->setParameter(effect, index, 0.25f);
+        log.expect(bitsOf(effect->getParameter(effect, index)) == bitsOf(0.0f),
+                   parameterWhat(index, "reads back 0.0"));
+        for (VstInt32 opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay})
+            log.expect(queryText(effect, opcode, index).untouched,
+                       parameterWhat(index, "text request leaves the buffer untouched"));
+    }
+
+    bool unchanged = true;
+    for (VstInt32 i = 0; i < kNumParams; ++i)
+        unchanged = unchanged && bitsOf(effect->getParameter(effect, i)) == bitsOf(before[i]);
+    log.expect(unchanged, "setParameter with a rejected index changes no parameter");
+}
+
+void checkDoubleReplacing(AEffect* effect, CheckLog& log)
+{
+    if (effect->processDoubleReplacing == nullptr)
+        return; // already reported by checkRecord
+    constexpr int kFrames = 64;
+    double in[4][kFrames];
+    double out[4][kFrames];
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < kFrames; ++i) {
+            in[c][i] = 0.25 * (i % 5);
+            out[c][i] = -3.0;
+        }
+    double* inputs[4] = {in[0], in[1], in[2], in[3]};
+    double* outputs[4] = {out[0], out[1], out[2], out[3]};
+    effect->processDoubleReplacing(effect, inputs, outputs, kFrames);
+
+    bool untouched = true;
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < kFrames; ++i)
+            untouched = untouched && out[c][i] == -3.0;
+    log.expect(untouched, "processDoubleReplacing writes nothing");
+}
+
+} // namespace
+
+void checkPlugin(const PluginLibrary& library, CheckLog& log)
+{
+    checkEntryPoints(library, log);
+
+    const VstPluginMainProc pluginMain = library.entryPoint("VSTPluginMain");
+    if (pluginMain == nullptr)
+        return;
+    AEffect* effect = pluginMain(answeringHost);
+    if (!log.expect(effect != nullptr && effect->magic == kEffectMagic, "VSTPluginMain creates an effect"))
+        return;
+
+    checkRecord(effect, log);
+    checkIdentity(effect, log);
+    checkParameterTexts(effect, log);
+    checkDefaults(effect, log);
+    checkDisplayCases(effect, log);
+    checkRejectedIndices(effect, log);
+    checkDoubleReplacing(effect, log);
+    log.expect(dispatch(effect, effClose) == 1, "effClose answers 1");
+}
