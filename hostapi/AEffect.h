@@ -11,6 +11,8 @@ using VstInt32 = std::int32_t;
 using VstIntPtr = std::intptr_t;
 
 struct AEffect;
+// Speaker layouts are exchanged by pointer only; this plug-in offers none.
+struct VstSpeakerArrangement;
 
 extern "C" {
 using audioMasterCallback = VstIntPtr (*)(AEffect*, VstInt32 opcode, VstInt32 index,
