@@ -1,0 +1,218 @@
+// The eleven parameters as a host sees them: names, labels, readbacks and
+// value displays.
+
+#include "PluginHost.h"
+
+#include "ReverbModel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
+
+namespace halvorin::test {
+namespace {
+
+TEST(Parameters, NamesAndLabels)
+{
+    struct Row {
+        const char* name;
+        const char* label;
+    };
+    const Row rows[kParameterCount] = {
+        {"Mode", "mode"},
+        {"Room size", "size"},
+        {"Damping", "%"},
+        {"Spread", "%"},
+        {"Wet level", "dB"},
+        {"Dry level", "dB"},
+        {"Reverb Method", "Reverb Method"},
+        {"Scatter Coefficient", "Scatter Coef"},
+        {"Back<->Front", "%"},
+        {"Left<->Right", "%"},
+        {"Down<->UP", "%"},
+    };
+    PluginInstance plugin;
+    for (VstInt32 i = 0; i < kParameterCount; ++i) {
+        EXPECT_EQ(plugin.text(effGetParamName, i), rows[i].name) << i;
+        EXPECT_EQ(plugin.text(effGetParamLabel, i), rows[i].label) << i;
+    }
+}
+
+TEST(Parameters, ReadbacksAndDisplaysAfterConstruction)
+{
+    struct Row {
+        float readback;
+        const char* display;
+    };
+    const Row rows[kParameterCount] = {
+        {0.0f, "Normal"},
+        {0.49999994f, "0.83"},
+        {0.5f, "50"},
+        {1.0f, "100"},
+        {0.33333334f, "0.00"},
+        {0.0f, "-oo"},
+        {1.0f, "A Format Scatterverb"},
+        {1.0f, "0.50"},
+        {0.5f, "0"},
+        {0.5f, "0"},
+        {0.5f, "0"},
+    };
+    PluginInstance plugin;
+    for (VstInt32 i = 0; i < kParameterCount; ++i) {
+        EXPECT_EQ(bitsOf(plugin.get(i)), bitsOf(rows[i].readback)) << i << ": " << plugin.get(i);
+        EXPECT_EQ(plugin.display(i), rows[i].display) << i;
+    }
+}
+
+TEST(Parameters, ReadbacksAfterConstructionAreTheModelDefaults)
+{
+    auto model = std::make_unique<ReverbModel>();
+    model->init(44100.0f);
+    const float defaults[kParameterCount] = {
+        model->getMode(), model->getRoomSize(), model->getDamp(), model->getWidth(),
+        model->getWet(), model->getDry(), model->getMethod(), model->getScatter(),
+        model->getFrontBack(), model->getLeftRight(), model->getDownUp()};
+    PluginInstance plugin;
+    for (VstInt32 i = 0; i < kParameterCount; ++i)
+        EXPECT_EQ(bitsOf(plugin.get(i)), bitsOf(defaults[i])) << i;
+}
+
+struct SetCase {
+    VstInt32 index;
+    float value;
+    std::optional<float> readback; // where the exact value is worth stating
+    const char* display;
+};
+
+// Read back at once, with no block processed in between: a host may ask from
+// inside its automation handler.
+void expectReadback(PluginInstance& plugin, const SetCase& c)
+{
+    plugin.set(c.index, c.value);
+    if (c.readback) {
+        EXPECT_EQ(bitsOf(plugin.get(c.index)), bitsOf(*c.readback))
+            << "index " << c.index << " value " << c.value << " reads " << plugin.get(c.index);
+    }
+    EXPECT_EQ(plugin.display(c.index), c.display) << "index " << c.index << " value " << c.value;
+}
+
+TEST(Parameters, SetReadBackAndDisplay)
+{
+    const SetCase cases[] = {
+        {kMode, 0.5f, 1.0f, "Freeze"},
+        {kMode, 0.4999f, 0.0f, "Normal"},
+        {kMode, 0.7f, 1.0f, "Freeze"},
+        {kMode, 0.0f, 0.0f, "Normal"},
+        {kReverbMethod, 0.3f, 0.0f, "W Reverb"},
+        {kReverbMethod, 0.5f, 1.0f, "A Format Scatterverb"},
+        {kRoomSize, 0.0f, 0.0f, "0.69"},
+        {kRoomSize, 1.0f, 1.0000001f, "0.98"},
+        {kRoomSize, 0.5f, 0.49999994f, "0.83"},
+        {kWetLevel, 1.0f, 1.0f, "9.54"},
+        {kWetLevel, 1.0f / 3.0f, 0.33333334f, "0.00"},
+        {kWetLevel, 0.0f, 0.0f, "-oo"},
+        {kWetLevel, 1.0f / 6.0f, {}, "-6.0"},
+        {kDryLevel, 1.0f, 1.0f, "6.02"},
+        {kDryLevel, 0.5f, 0.5f, "0.00"},
+        {kDryLevel, 0.0f, 0.0f, "-oo"},
+        {kScatterCoefficient, 1.0f, 1.0f, "0.50"},
+        {kScatterCoefficient, 0.25f, 0.25f, "0.12"},
+        {kScatterCoefficient, 0.0f, 0.0f, "0.00"},
+        {kDamping, 0.75f, {}, "75"},
+        {kDamping, 0.01f, {}, "1"},
+        {kDamping, 0.004f, {}, "0"},
+        {kDamping, 1.0f, 1.0f, "100"},
+        {kSpread, 0.75f, 0.75f, "75"},
+        {kSpread, 0.01f, 0.01f, "1"},
+        {kSpread, 0.004f, 0.004f, "0"},
+        {kBackFront, 0.0f, 0.0f, "-100"},
+        {kBackFront, 0.25f, 0.25f, "-50"},
+        {kBackFront, 0.75f, 0.75f, "50"},
+        {kBackFront, 1.0f, 1.0f, "100"},
+        {kLeftRight, 0.494f, 0.494f, "-1"},
+        {kLeftRight, 0.506f, 0.506f, "1"},
+        {kLeftRight, 0.504f, 0.504f, "0"},
+        {kLeftRight, 0.5f, 0.5f, "0"},
+        {kDownUp, 0.7f, 0.7f, "39"},
+        {kDownUp, 0.3f, 0.3f, "-39"},
+        {kDownUp, 0.496f, 0.496f, "0"},
+    };
+    PluginInstance plugin;
+    for (const SetCase& c : cases)
+        expectReadback(plugin, c);
+}
+
+TEST(Parameters, HostValuesAreClampedAndNaNIgnored)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const SetCase cases[] = {
+        {kRoomSize, 1.5f, 1.0000001f, "0.98"},
+        {kRoomSize, nan, 1.0000001f, "0.98"}, // the previous value stays
+        {kRoomSize, -0.5f, 0.0f, "0.69"},
+        {kRoomSize, infinity, 1.0000001f, "0.98"},
+        {kRoomSize, -infinity, 0.0f, "0.69"},
+        {kWetLevel, 40.0f, 1.0f, "9.54"},
+        {kWetLevel, -1.0f, 0.0f, "-oo"},
+        {kDamping, 2.0f, 1.0f, "100"},
+        {kBackFront, -3.0f, 0.0f, "-100"},
+        {kBackFront, nan, 0.0f, "-100"},
+        {kMode, 0.8f, 1.0f, "Freeze"},
+        {kMode, nan, 1.0f, "Freeze"},
+    };
+    PluginInstance plugin;
+    for (const SetCase& c : cases)
+        expectReadback(plugin, c);
+}
+
+TEST(Parameters, OutOfRangeRoomSizeSoundsLikeTheLargestRoom)
+{
+    // Unclamped, 5.0 would give the combs a feedback of 2.1: the output
+    // would grow without bound.
+    PluginInstance clamped;
+    PluginInstance largest;
+    clamped.set(kRoomSize, 5.0f);
+    largest.set(kRoomSize, 1.0f);
+    for (std::uint32_t block = 0; block < 40; ++block) {
+        AudioBlock input = noiseBlock(512, block);
+        AudioBlock inputCopy = input;
+        AudioBlock out1(512);
+        AudioBlock out2(512);
+        clamped.effect()->processReplacing(clamped.effect(), input.pointers.data(), out1.pointers.data(), 512);
+        largest.effect()->processReplacing(largest.effect(), inputCopy.pointers.data(), out2.pointers.data(), 512);
+        std::string difference;
+        ASSERT_TRUE(sameBits(out1, out2, &difference)) << "block " << block << ": " << difference;
+    }
+}
+
+TEST(Parameters, InvalidIndicesChangeAndWriteNothing)
+{
+    PluginInstance plugin;
+    float before[kParameterCount];
+    for (VstInt32 i = 0; i < kParameterCount; ++i)
+        before[i] = plugin.get(i);
+
+    for (VstInt32 index : {11, -1, 12, 255, std::numeric_limits<VstInt32>::min(),
+                           std::numeric_limits<VstInt32>::max()}) {
+        plugin.set(index, 0.9f);
+        EXPECT_EQ(bitsOf(plugin.get(index)), bitsOf(0.0f)) << index;
+        for (VstInt32 opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay}) {
+            char buffer[kTextBufferSize];
+            std::memset(buffer, kUntouched, sizeof buffer);
+            EXPECT_EQ(plugin.dispatch(opcode, index, 0, buffer), 0);
+            EXPECT_EQ(std::count(buffer, buffer + sizeof buffer, kUntouched),
+                      static_cast<std::ptrdiff_t>(sizeof buffer))
+                << "opcode " << opcode << " index " << index;
+        }
+    }
+    for (VstInt32 i = 0; i < kParameterCount; ++i)
+        EXPECT_EQ(bitsOf(plugin.get(i)), bitsOf(before[i])) << i;
+}
+
+} // namespace
+} // namespace halvorin::test
