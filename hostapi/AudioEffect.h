@@ -19,8 +19,9 @@ public:
     AudioEffect(const AudioEffect&) = delete;
     AudioEffect& operator=(const AudioEffect&) = delete;
 
-    // The object lives in zero-filled storage: whatever construction does not
-    // set starts at zero, as hosts of this protocol expect.
+    // Effects live in zero-filled storage, so that whatever construction does
+    // not set starts at zero. (The language treats storage as indeterminate
+    // once construction begins, so members still carry their own initialisers.)
     static void* operator new(std::size_t size);
     static void operator delete(void* storage) noexcept;
 
