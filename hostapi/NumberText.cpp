@@ -1,5 +1,6 @@
 #include "NumberText.h"
 
+#include "DecimalLogarithm.h"
 #include "TextCopy.h"
 
 #include <cmath>
@@ -70,7 +71,7 @@ void dB2string(float value, char* text, VstInt32 maxLen) noexcept
         copyText(text, capacityFor(maxLen), "-oo");
         return;
     }
-    float2string(20.0f * std::log10(value), text, maxLen);
+    float2string(20.0f * static_cast<float>(decimalLogarithm(value)), text, maxLen);
 }
 
 void int2string(VstInt32 value, char* text, VstInt32 maxLen) noexcept
