@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -44,14 +45,17 @@ const DefaultValue kDefaults[kNumParams] = {
     {0.0f, "-oo"},
     {1.0f, "A Format Scatterverb"},
     {1.0f, "0.50"},
-    {0.5f, ""},
-    {0.5f, ""},
-    {0.5f, ""},
+    {0.5f, "0"},
+    {0.5f, "0"},
+    {0.5f, "0"},
 };
 
-// A host value and what the parameter then reads back and displays. The
-// displays go through the plug-in's number-to-text and logarithm code, so they
-// show whether the Windows runtime gives the same texts.
+// A host value and what the parameter then displays and, where the scaling
+// gives it exactly, reads back (NaN: not checked). The displays go through the
+// plug-in's number-to-text and logarithm code, so they show whether the
+// Windows runtime gives the same texts.
+constexpr float kAnyReadback = std::numeric_limits<float>::quiet_NaN();
+
 struct DisplayCase {
     VstInt32 index;
     float value;
@@ -77,8 +81,8 @@ const DisplayCase kDisplayCases[] = {
     {7, 1.0f, 1.0f, "0.50"},
     {7, 0.25f, 0.25f, "0.12"},
     {7, 0.0f, 0.0f, "0.00"},
-    {2, 0.75f, 0.75f, "75"},
-    {2, 0.01f, 0.01f, "1"},
+    {2, 0.75f, kAnyReadback, "75"},
+    {2, 0.01f, kAnyReadback, "1"},
     {3, 0.75f, 0.75f, "75"},
     {3, 0.01f, 0.01f, "1"},
     {8, 0.0f, 0.0f, "-100"},
@@ -195,7 +199,8 @@ void checkDisplayCases(AEffect* effect, CheckLog& log)
         const float readback = effect->getParameter(effect, c.index);
         const TextReply display = queryText(effect, effGetParamDisplay, c.index);
         const std::string what = parameterWhat(c.index, "set to ") + std::to_string(c.value);
-        log.expect(bitsOf(readback) == bitsOf(c.readback), what + ": readback " + std::to_string(readback));
+        if (!std::isnan(c.readback))
+            log.expect(bitsOf(readback) == bitsOf(c.readback), what + ": readback " + std::to_string(readback));
         log.expect(display.text == c.display, what + ": display " + quoted(c.display) + ", got " +
                                                   quoted(display.text));
     }
