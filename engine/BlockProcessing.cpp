@@ -1,3 +1,4 @@
+#include "KernelDispatch.h"
 #include "ReferenceKernel.h"
 #include "ReverbModel.h"
 
@@ -32,10 +33,7 @@ bool allFinite(float* const* channels, std::int32_t frames)
 
 void runKernel(BlockForm form, ReverbModel& model, float** inputs, float** outputs, std::int32_t frames)
 {
-    if (form == BlockForm::Replace)
-        referenceProcessReplace(model, inputs, outputs, frames);
-    else
-        referenceProcessMix(model, inputs, outputs, frames);
+    runBlockKernel(form, model, inputs, outputs, frames);
 }
 
 void processGuarded(BlockForm form, ReverbModel& model, float** inputs, float** outputs,

@@ -41,6 +41,7 @@ void ReverbModel::init(float sampleRate)
     weighting.setAxisGains(WeightingAxis::LeftRight, 0.5f);
     weighting.setAxisGains(WeightingAxis::DownUp, 0.5f);
     mute();
+    prepareKernelScratch(*this);
 }
 
 void ReverbModel::update()

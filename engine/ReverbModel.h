@@ -3,6 +3,7 @@
 #include "AllpassFilter.h"
 #include "ChannelMixers.h"
 #include "CombFilter.h"
+#include "KernelScratch.h"
 #include "ReverbTuning.h"
 #include "Setting.h"
 
@@ -88,6 +89,8 @@ public:
     AllpassFilter allpasses[kNumChannels][kNumAllpasses];
     ScatterJunction junction;
     DirectionalWeighting weighting;
+    // Working storage of the vectorised block kernel, sized by init.
+    KernelScratch kernelScratch;
 };
 
 } // namespace halvorin

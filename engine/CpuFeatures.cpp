@@ -1,0 +1,76 @@
+#include "CpuFeatures.h"
+
+#include <cstdint>
+
+#if defined(_MSC_VER)
+#include <immintrin.h>
+#include <intrin.h>
+#else
+#include <cpuid.h>
+#endif
+
+namespace halvorin {
+namespace {
+
+constexpr std::uint32_t kEdxSse2 = 1u << 26;
+constexpr std::uint32_t kEcxOsxsave = 1u << 27;
+constexpr std::uint32_t kEcxAvx = 1u << 28;
+constexpr std::uint64_t kXcr0XmmYmm = 0x6; // SSE and AVX state enabled by the OS
+
+struct CpuidLeaf1 {
+    bool present = false;
+    std::uint32_t ecx = 0;
+    std::uint32_t edx = 0;
+};
+
+CpuidLeaf1 readCpuidLeaf1()
+{
+    CpuidLeaf1 leaf;
+#if defined(_MSC_VER)
+    int registers[4] = {0, 0, 0, 0};
+    __cpuid(registers, 0);
+    if (registers[0] < 1)
+        return leaf;
+    __cpuid(registers, 1);
+    leaf.ecx = static_cast<std::uint32_t>(registers[2]);
+    leaf.edx = static_cast<std::uint32_t>(registers[3]);
+    leaf.present = true;
+#else
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0)
+        return leaf;
+    leaf.ecx = ecx;
+    leaf.edx = edx;
+    leaf.present = true;
+#endif
+    return leaf;
+}
+
+// Only valid when cpuid reports OSXSAVE; otherwise the instruction faults.
+std::uint64_t readXcr0()
+{
+#if defined(_MSC_VER)
+    return _xgetbv(0);
+#else
+    std::uint32_t low = 0, high = 0;
+    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return (static_cast<std::uint64_t>(high) << 32) | low;
+#endif
+}
+
+} // namespace
+
+CpuFeatures detectCpuFeatures()
+{
+    CpuFeatures features;
+    const CpuidLeaf1 leaf = readCpuidLeaf1();
+    if (!leaf.present)
+        return features;
+    features.sse2 = (leaf.edx & kEdxSse2) != 0;
+    const bool osSavesExtendedState = (leaf.ecx & kEcxOsxsave) != 0;
+    if (features.sse2 && osSavesExtendedState && (leaf.ecx & kEcxAvx) != 0)
+        features.avx = (readXcr0() & kXcr0XmmYmm) == kXcr0XmmYmm;
+    return features;
+}
+
+} // namespace halvorin

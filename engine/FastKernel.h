@@ -1,0 +1,22 @@
+#pragma once
+
+#include "FastKernelJob.h"
+#include "ReferenceKernel.h"
+#include "ReverbModel.h"
+
+#include <cstdint>
+
+namespace halvorin {
+
+using SubBlockKernel = void (*)(FastKernelJob& job, int frames);
+
+// The block operations, vectorised: the same bits as the reference kernel for
+// every block, setting and sample rate. The block is cut into sub-blocks no
+// longer than the shortest delay in force, each run by `subBlock`; what cannot
+// be vectorised (the last 1-3 frames, delays shorter than 4 samples, buffers
+// that overlap other than output c being input c) goes to the reference
+// kernel, which continues from the same element state.
+void fastProcess(BlockForm form, ReverbModel& model, float** inputs, float** outputs,
+                 std::int32_t frames, SubBlockKernel subBlock);
+
+} // namespace halvorin

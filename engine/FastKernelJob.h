@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ReverbTuning.h"
+
+namespace halvorin {
+
+// Everything one vectorised sub-block needs, as plain pointers and values.
+//
+// The instruction-set specific code sees only this record and never the
+// model's classes: a translation unit compiled for AVX must not emit its own
+// out-of-line copies of shared inline functions (the linker could keep the
+// AVX copy for the whole program and break machines without AVX).
+//
+// A sub-block is a run of frames no longer than the shortest delay in force,
+// so no element reads in it what it wrote in it: each stage can treat the
+// frames of the run independently, except the combs' lowpass `filterStore`.
+struct FastKernelJob {
+    // Boundary buffers, advanced to the first frame of the sub-block.
+    float* inputs[kNumChannels];
+    float* outputs[kNumChannels];
+
+    // The delay-line samples of the sub-block's frames, contiguous: the line
+    // itself where the run does not wrap, otherwise a staged copy. Frame i
+    // reads window[i] and writes its new sample back to window[i].
+    float* combWindow[kNumCombs][kNumChannels];
+    float* allpassWindow[kNumAllpasses][kNumChannels];
+
+    // Working rows of the sub-block, one per reverb channel.
+    float* feed[kNumChannels]; // the comb bank's input
+    float* sum[kNumChannels];  // the comb bank's output
+
+    // Comb coefficients and lowpass state in lane order (comb index, then
+    // channel), so that the four channels of one comb index fill a vector.
+    float combDamp1[kNumCombs][kNumChannels];
+    float combDamp2[kNumCombs][kNumChannels];
+    float combFeedback[kNumCombs][kNumChannels];
+    float filterStore[kNumCombs][kNumChannels]; // carried across sub-blocks
+
+    float allpassFeedback[kNumAllpasses][kNumChannels];
+
+    // The weighting's eight corner weights, in its corner order.
+    float cornerWeight[8];
+
+    float gain = 0.0f;
+    float dry = 0.0f;
+    float wet1 = 0.0f;
+    float wet2 = 0.0f;
+    float scatter = 0.0f;
+    float oneMinusScatter = 0.0f;
+    bool aFormat = false;
+    bool accumulate = false; // processMix: junction in the comb bank, outputs added to
+};
+
+// One sub-block of `frames` frames, a positive multiple of 4.
+void processSubBlockSse2(FastKernelJob& job, int frames);
+void processSubBlockAvx(FastKernelJob& job, int frames);
+
+} // namespace halvorin

@@ -1,0 +1,222 @@
+#pragma once
+
+// The frame-parallel stages of a vectorised sub-block, written once over a
+// vector type V whose lanes hold consecutive frames. Included only by the
+// instruction-set specific kernel files; everything here has internal linkage,
+// so each of them gets its own copy compiled for its own instruction set.
+//
+// Every lane performs exactly the scalar operations of its frame, in the
+// scalar order: the same products and sums rounded one by one, sums starting
+// from +0, and the W scalings in double precision. A value computed once and
+// used twice is the same rounded value the scalar code computes twice.
+
+#include "FastKernelJob.h"
+
+#include <emmintrin.h>
+
+namespace halvorin {
+namespace {
+
+// Four consecutive frames in an SSE register.
+struct Vec4 {
+    using Reg = __m128;
+    static constexpr int kWidth = 4;
+
+    static Reg load(const float* p) { return _mm_loadu_ps(p); }
+    static void store(float* p, Reg v) { _mm_storeu_ps(p, v); }
+    static Reg broadcast(float x) { return _mm_set1_ps(x); }
+    static Reg zero() { return _mm_setzero_ps(); }
+    static Reg add(Reg a, Reg b) { return _mm_add_ps(a, b); }
+    static Reg sub(Reg a, Reg b) { return _mm_sub_ps(a, b); }
+    static Reg mul(Reg a, Reg b) { return _mm_mul_ps(a, b); }
+
+    // A value whose eight exponent bits are all clear (zero or subnormal)
+    // becomes +0.0; everything else, infinities and NaNs included, passes.
+    static Reg flush(Reg v)
+    {
+        const __m128i bits = _mm_castps_si128(v);
+        const __m128i exponent = _mm_and_si128(bits, _mm_set1_epi32(0x7f800000));
+        const __m128i isTiny = _mm_cmpeq_epi32(exponent, _mm_setzero_si128());
+        return _mm_castsi128_ps(_mm_andnot_si128(isTiny, bits));
+    }
+
+    // float(double(v) * factor) lane by lane: widening is exact, then one
+    // double product and one rounding to float, as in the scalar code.
+    static Reg scaleInDouble(Reg v, double factor)
+    {
+        const __m128d f = _mm_set1_pd(factor);
+        const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(v), f));
+        const __m128 high = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), f));
+        return _mm_movelh_ps(low, high);
+    }
+};
+
+// The scattering junction on four channel vectors of frames:
+// row i = +0, then for j ascending (1 - c) x[j] + row on the diagonal and
+// row - x[j] c elsewhere. Each product is the same for every row.
+template <class V>
+inline void scatterChannels(typename V::Reg (&x)[kNumChannels], typename V::Reg c,
+                            typename V::Reg oneMinusC)
+{
+    using Reg = typename V::Reg;
+    Reg along[kNumChannels], across[kNumChannels];
+    for (int j = 0; j < kNumChannels; ++j) {
+        along[j] = V::mul(oneMinusC, x[j]);
+        across[j] = V::mul(x[j], c);
+    }
+    Reg row[kNumChannels];
+    for (int i = 0; i < kNumChannels; ++i) {
+        Reg r = V::zero();
+        for (int j = 0; j < kNumChannels; ++j)
+            r = j == i ? V::add(along[j], r) : V::sub(r, across[j]);
+        row[i] = r;
+    }
+    for (int i = 0; i < kNumChannels; ++i)
+        x[i] = row[i];
+}
+
+// Boundary (W, Y, Z, X) to internal (W', X, Y, Z), written back into the
+// inputs, and the four channel feeds of the comb bank.
+template <class V>
+void convertInputsAndFeed(FastKernelJob& job, int from, int to)
+{
+    using Reg = typename V::Reg;
+    const Reg gain = V::broadcast(job.gain);
+    const Reg half = V::broadcast(0.5f);
+    for (int f = from; f < to; f += V::kWidth) {
+        const Reg wIn = V::load(job.inputs[0] + f);
+        const Reg y = V::load(job.inputs[1] + f);
+        const Reg z = V::load(job.inputs[2] + f);
+        const Reg x = V::load(job.inputs[3] + f);
+        const Reg w = V::scaleInDouble(wIn, kInvSqrt2);
+        V::store(job.inputs[0] + f, w);
+        V::store(job.inputs[1] + f, x);
+        V::store(job.inputs[2] + f, y);
+        V::store(job.inputs[3] + f, z);
+
+        if (job.aFormat) {
+            const Reg xw = V::add(x, w);
+            const Reg wx = V::sub(w, x);
+            V::store(job.feed[0] + f, V::mul(V::mul(V::add(V::add(xw, y), z), half), gain));
+            V::store(job.feed[1] + f, V::mul(V::mul(V::sub(V::sub(xw, y), z), half), gain));
+            V::store(job.feed[2] + f, V::mul(V::mul(V::sub(V::add(wx, y), z), half), gain));
+            V::store(job.feed[3] + f, V::mul(V::mul(V::add(V::sub(wx, y), z), half), gain));
+        } else {
+            const Reg feed = V::mul(w, gain);
+            for (int c = 0; c < kNumChannels; ++c)
+                V::store(job.feed[c] + f, feed);
+        }
+    }
+}
+
+// The allpass chain on the comb sums, then recombination, weighting, the
+// dry/wet mix and the conversion back to the boundary order.
+template <class V>
+void allpassChainAndOutput(FastKernelJob& job, int from, int to)
+{
+    using Reg = typename V::Reg;
+    const bool replacing = !job.accumulate;
+    const Reg scatter = V::broadcast(job.scatter);
+    const Reg oneMinusScatter = V::broadcast(job.oneMinusScatter);
+    const Reg half = V::broadcast(0.5f);
+    const Reg quarter = V::broadcast(0.25f);
+    const Reg dry = V::broadcast(job.dry);
+    const Reg wetGain[kNumChannels] = {V::broadcast(job.wet1), V::broadcast(job.wet2),
+                                       V::broadcast(job.wet2), V::broadcast(job.wet2)};
+    Reg allpassFeedback[kNumAllpasses][kNumChannels];
+    for (int s = 0; s < kNumAllpasses; ++s)
+        for (int c = 0; c < kNumChannels; ++c)
+            allpassFeedback[s][c] = V::broadcast(job.allpassFeedback[s][c]);
+    Reg weight[8];
+    for (int k = 0; k < 8; ++k)
+        weight[k] = V::broadcast(job.cornerWeight[k]);
+
+    for (int f = from; f < to; f += V::kWidth) {
+        Reg a[kNumChannels];
+        for (int c = 0; c < kNumChannels; ++c)
+            a[c] = V::load(job.sum[c] + f);
+
+        for (int s = 0; s < kNumAllpasses; ++s) {
+            for (int c = 0; c < kNumChannels; ++c) {
+                float* window = job.allpassWindow[s][c] + f;
+                const Reg bufferOutput = V::flush(V::load(window));
+                V::store(window, V::add(V::mul(bufferOutput, allpassFeedback[s][c]), a[c]));
+                a[c] = V::sub(bufferOutput, a[c]);
+            }
+            if (replacing)
+                scatterChannels<V>(a, scatter, oneMinusScatter);
+        }
+
+        Reg b[kNumChannels];
+        if (job.aFormat) {
+            const Reg sum01 = V::add(a[0], a[1]);
+            const Reg difference01 = V::sub(a[0], a[1]);
+            b[0] = V::mul(V::add(V::add(sum01, a[2]), a[3]), half);
+            b[1] = V::mul(V::sub(V::sub(sum01, a[2]), a[3]), half);
+            b[2] = V::mul(V::sub(V::add(difference01, a[2]), a[3]), half);
+            b[3] = V::mul(V::add(V::sub(difference01, a[2]), a[3]), half);
+        } else {
+            for (int c = 0; c < kNumChannels; ++c)
+                b[c] = a[c];
+        }
+
+        // Directional weighting: corner signal ((W' +- X) +- Y) +- Z in the
+        // weighting's corner order (the sign products are exact, so adding
+        // or subtracting is the same operation), each partial sum shared.
+        {
+            const Reg wPlusX = V::add(b[0], b[1]);
+            const Reg wMinusX = V::sub(b[0], b[1]);
+            const Reg fl = V::add(wPlusX, b[2]);  // front-left
+            const Reg fr = V::sub(wPlusX, b[2]);  // front-right
+            const Reg bl = V::add(wMinusX, b[2]); // back-left
+            const Reg br = V::sub(wMinusX, b[2]); // back-right
+            const Reg corner[8] = {V::add(fl, b[3]), V::add(fr, b[3]), V::add(bl, b[3]),
+                                   V::add(br, b[3]), V::sub(fl, b[3]), V::sub(fr, b[3]),
+                                   V::sub(bl, b[3]), V::sub(br, b[3])};
+            constexpr bool frontCorner[8] = {true, true, false, false, true, true, false, false};
+            constexpr bool leftCorner[8] = {true, false, true, false, true, false, true, false};
+            constexpr bool upCorner[8] = {true, true, true, true, false, false, false, false};
+            Reg sumW = V::zero(), sumX = V::zero(), sumY = V::zero(), sumZ = V::zero();
+            for (int k = 0; k < 8; ++k) {
+                const Reg d = V::mul(corner[k], weight[k]);
+                sumW = V::add(sumW, d);
+                sumX = frontCorner[k] ? V::add(sumX, d) : V::sub(sumX, d);
+                sumY = leftCorner[k] ? V::add(sumY, d) : V::sub(sumY, d);
+                sumZ = upCorner[k] ? V::add(sumZ, d) : V::sub(sumZ, d);
+            }
+            b[0] = V::mul(quarter, sumW);
+            b[1] = V::mul(quarter, sumX);
+            b[2] = V::mul(quarter, sumY);
+            b[3] = V::mul(quarter, sumZ);
+        }
+
+        // Every load of this frame happens before any store, so an output
+        // buffer may be its own input buffer.
+        Reg m[kNumChannels];
+        for (int c = 0; c < kNumChannels; ++c)
+            m[c] = V::add(V::mul(V::load(job.inputs[c] + f), dry), V::mul(b[c], wetGain[c]));
+        if (!replacing)
+            for (int c = 0; c < kNumChannels; ++c)
+                m[c] = V::add(m[c], V::load(job.outputs[c] + f));
+        V::store(job.outputs[0] + f, V::scaleInDouble(m[0], kSqrt2));
+        V::store(job.outputs[1] + f, m[2]);
+        V::store(job.outputs[2] + f, m[3]);
+        V::store(job.outputs[3] + f, m[1]);
+    }
+}
+
+// Four rows of four floats transposed in place: r[c][j] becomes r[j][c].
+inline void transpose4(__m128 (&r)[4])
+{
+    const __m128 t0 = _mm_unpacklo_ps(r[0], r[1]);
+    const __m128 t1 = _mm_unpacklo_ps(r[2], r[3]);
+    const __m128 t2 = _mm_unpackhi_ps(r[0], r[1]);
+    const __m128 t3 = _mm_unpackhi_ps(r[2], r[3]);
+    r[0] = _mm_movelh_ps(t0, t1);
+    r[1] = _mm_movehl_ps(t1, t0);
+    r[2] = _mm_movelh_ps(t2, t3);
+    r[3] = _mm_movehl_ps(t3, t2);
+}
+
+} // namespace
+} // namespace halvorin

@@ -1,0 +1,74 @@
+#include "KernelScratch.h"
+
+#include "ReverbModel.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace halvorin {
+namespace {
+
+constexpr std::size_t kAlignmentFloats = 16; // 64 bytes
+
+std::size_t scratchFloats(std::uint32_t frames)
+{
+    return static_cast<std::size_t>(KernelScratch::kRows) * frames + kAlignmentFloats;
+}
+
+std::size_t delayLineBytes(const ReverbModel& model)
+{
+    std::size_t samples = 0;
+    for (const auto& channel : model.combs)
+        for (const CombFilter& comb : channel)
+            samples += comb.delayLine.capacity;
+    for (const auto& channel : model.allpasses)
+        for (const AllpassFilter& allpass : channel)
+            samples += allpass.delayLine.capacity;
+    return samples * sizeof(float);
+}
+
+} // namespace
+
+void KernelScratch::reserve(std::uint32_t wanted)
+{
+    storage.reset();
+    rows = nullptr;
+    allocatedFloats = 0;
+    frames = 0;
+    if (wanted == 0)
+        return;
+    const std::size_t count = scratchFloats(wanted);
+    storage = std::make_unique<float[]>(count);
+    const auto address = reinterpret_cast<std::uintptr_t>(storage.get());
+    const std::uintptr_t alignment = kAlignmentFloats * sizeof(float);
+    const std::uintptr_t padding = (alignment - address % alignment) % alignment;
+    rows = storage.get() + padding / sizeof(float);
+    allocatedFloats = count;
+    frames = wanted;
+}
+
+std::uint32_t subBlockFramesFor(const ReverbModel& model)
+{
+    std::uint32_t shortest = kMaxSubBlockFrames;
+    for (const auto& channel : model.combs)
+        for (const CombFilter& comb : channel)
+            shortest = std::min(shortest, comb.delayLine.length);
+    for (const auto& channel : model.allpasses)
+        for (const AllpassFilter& allpass : channel)
+            shortest = std::min(shortest, allpass.delayLine.length);
+
+    // An eighth of the delay lines' bytes at most: at 44.1 kHz this never
+    // limits; at very low rates it shortens the sub-block or turns it off.
+    const std::size_t budget = delayLineBytes(model) / 8;
+    std::uint32_t frames = shortest & ~3u;
+    while (frames > 0 && scratchFloats(frames) * sizeof(float) > budget)
+        frames -= 4;
+    return frames;
+}
+
+void prepareKernelScratch(ReverbModel& model)
+{
+    model.kernelScratch.reserve(subBlockFramesFor(model));
+}
+
+} // namespace halvorin
