@@ -1,0 +1,89 @@
+#include "DecayPlot.h"
+#include "RenderTestSupport.h"
+#include "ToolError.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+namespace halvorin::render {
+namespace {
+
+using test::ScratchFolder;
+
+DecayPlotRequest exampleRequest(const std::string& png)
+{
+    DecayPlotRequest request;
+    request.pngPath = png;
+    request.title = "example";
+    request.secondsPerPoint = 0.001;
+    request.durationSeconds = 2.0;
+    const char* names[] = {"W", "Y", "Z", "X"};
+    for (int c = 0; c < 4; ++c) {
+        ChannelDecay channel;
+        channel.name = names[c];
+        for (int k = 0; k < 2000; ++k)
+            channel.decayDb.push_back(-60.0 * k * 0.001 / (1.0 + 0.1 * c));
+        channel.reverbTime = ReverbTime{1.0 + 0.1 * c, 30};
+        request.channels.push_back(channel);
+    }
+    request.channels[2].decayDb.clear(); // a silent channel is left out
+    return request;
+}
+
+std::uint32_t bigEndianAt(const std::string& bytes, std::size_t offset)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
+    return value;
+}
+
+TEST(DecayPlot, DrawsAPngOfTheUsualSizeEvenWithHostileNames)
+{
+    ScratchFolder folder;
+    // Quotes, a semicolon and a would-be command in both the file name and the
+    // title: they reach gnuplot as plain strings and mean nothing to it.
+    const std::string png = folder.file("it's a \"plot\"; system('touch pwned').png");
+    DecayPlotRequest request = exampleRequest(png);
+    request.title = "in's \"x\"; system('touch " + folder.file("pwned") + "') `touch pwned2`";
+    drawDecayPlot(request);
+
+    const std::string bytes = test::readText(png);
+    ASSERT_GT(bytes.size(), 24u);
+    EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(bytes.substr(12, 4), "IHDR");
+    EXPECT_EQ(bigEndianAt(bytes, 16), 1200u);
+    EXPECT_EQ(bigEndianAt(bytes, 20), 750u);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"it's a \"plot\"; system('touch pwned').png"});
+}
+
+TEST(DecayPlot, AMissingPlotterIsAFailureThatSaysWhichProgram)
+{
+    ScratchFolder folder;
+    DecayPlotRequest request = exampleRequest(folder.file("p.png"));
+    request.gnuplot = "no-such-plotter-anywhere";
+    try {
+        drawDecayPlot(request);
+        FAIL();
+    } catch (const ToolError& error) {
+        EXPECT_EQ(error.exitCode(), kExitFailure);
+        EXPECT_NE(std::string(error.what()).find("cannot run no-such-plotter-anywhere"), std::string::npos);
+    }
+}
+
+TEST(DecayPlot, LegendTextForEachCase)
+{
+    ChannelDecay channel{"Y", {0.0, -10.0}, ReverbTime{1.234, 30}};
+    EXPECT_EQ(reverbTimeText(channel), "Y  RT60 1.23 s");
+    channel.reverbTime->fitRangeDb = 20;
+    EXPECT_EQ(reverbTimeText(channel), "Y  RT60 1.23 s (from a 20 dB fall)");
+    channel.reverbTime.reset();
+    EXPECT_EQ(reverbTimeText(channel), "Y  RT60 not measurable (too little decay within the render)");
+    channel.decayDb.clear();
+    EXPECT_EQ(reverbTimeText(channel), "Y  silent");
+}
+
+} // namespace
+} // namespace halvorin::render

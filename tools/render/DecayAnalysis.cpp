@@ -1,0 +1,106 @@
+#include "DecayAnalysis.h"
+
+#include <cmath>
+#include <limits>
+
+namespace halvorin::render {
+
+EnergyHistogram::EnergyHistogram(int channels, std::size_t framesPerBin)
+    : binFrames(framesPerBin == 0 ? 1 : framesPerBin), framesInLastBin(binFrames),
+      bins(static_cast<std::size_t>(channels))
+{
+}
+
+void EnergyHistogram::add(const float* interleaved, std::size_t frames)
+{
+    const std::size_t channelCount = bins.size();
+    for (std::size_t i = 0; i < frames; ++i) {
+        if (framesInLastBin == binFrames) {
+            for (auto& channel : bins)
+                channel.push_back(0.0);
+            framesInLastBin = 0;
+        }
+        for (std::size_t c = 0; c < channelCount; ++c) {
+            const double sample = interleaved[i * channelCount + c];
+            bins[c].back() += sample * sample;
+        }
+        ++framesInLastBin;
+    }
+}
+
+std::vector<double> energyDecayCurve(const std::vector<double>& binEnergies)
+{
+    // Summed from the end, so the small late energies are not lost against
+    // the large early ones.
+    std::vector<double> remaining(binEnergies.size(), 0.0);
+    double sum = 0.0;
+    for (std::size_t k = binEnergies.size(); k-- > 0;) {
+        sum += binEnergies[k];
+        remaining[k] = sum;
+    }
+    if (!(sum > 0.0))
+        return {};
+    std::vector<double> levels(binEnergies.size());
+    for (std::size_t k = 0; k < levels.size(); ++k)
+        levels[k] = remaining[k] > 0.0 ? 10.0 * std::log10(remaining[k] / sum)
+                                       : -std::numeric_limits<double>::infinity();
+    return levels;
+}
+
+namespace {
+
+// The slope in dB per second of the least-squares line through the points
+// between upperDb and lowerDb, or nothing when the curve does not get there or
+// the record ends too soon after: backward integration bends a truncated
+// decay down towards its end, by less than half a dB only where at least
+// 10 dB more of decay follow in the record.
+std::optional<double> fittedSlope(const std::vector<double>& decayDb, double secondsPerPoint,
+                                  double upperDb, double lowerDb)
+{
+    double count = 0.0, sumT = 0.0, sumL = 0.0, sumTT = 0.0, sumTL = 0.0;
+    bool reachedLower = false;
+    for (std::size_t k = 0; k < decayDb.size(); ++k) {
+        const double level = decayDb[k];
+        if (level < lowerDb) {
+            reachedLower = true;
+            break;
+        }
+        if (level > upperDb)
+            continue;
+        const double t = static_cast<double>(k) * secondsPerPoint;
+        count += 1.0;
+        sumT += t;
+        sumL += level;
+        sumTT += t * t;
+        sumTL += t * level;
+    }
+    if (!reachedLower || count < 3.0)
+        return std::nullopt;
+    const double denominator = count * sumTT - sumT * sumT;
+    if (!(denominator > 0.0))
+        return std::nullopt;
+    const double slope = (count * sumTL - sumT * sumL) / denominator;
+    const double intercept = (sumL - slope * sumT) / count;
+    const double endSeconds = static_cast<double>(decayDb.size()) * secondsPerPoint;
+    if (!(intercept + slope * endSeconds <= lowerDb - 10.0))
+        return std::nullopt;
+    return slope;
+}
+
+} // namespace
+
+std::optional<ReverbTime> estimateReverbTime(const std::vector<double>& decayDb,
+                                              double secondsPerPoint)
+{
+    for (const int range : {30, 20}) {
+        const auto slope = fittedSlope(decayDb, secondsPerPoint, -5.0, -5.0 - range);
+        if (!slope)
+            continue;
+        if (!(*slope < 0.0))
+            return std::nullopt;
+        return ReverbTime{-60.0 / *slope, range};
+    }
+    return std::nullopt;
+}
+
+} // namespace halvorin::render

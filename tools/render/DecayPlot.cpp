@@ -1,0 +1,207 @@
+#include "DecayPlot.h"
+
+#include "TemporaryFiles.h"
+#include "ToolError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace halvorin::render {
+namespace {
+
+constexpr std::size_t kMaxRows = 3000; // plenty for a curve 1200 pixels wide
+constexpr double kFloorDb = -100.0;
+
+const char* const kChannelColours[] = {"#202020", "#d62728", "#2ca02c", "#1f77b4"};
+
+std::string formatted(const char* format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// A folder of its own for the data, the script and gnuplot's messages; gone
+// again when the plot is drawn, fails or is interrupted.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/halvorin-render.XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (::mkdtemp(name.data()) == nullptr)
+            throw failure("cannot make a temporary folder for the plot: " +
+                          std::string(std::strerror(errno)));
+        folder = name.data();
+        slots.push_back(TemporaryFiles::track(folder, true));
+    }
+    ~ScratchFolder()
+    {
+        for (const std::string& file : files)
+            ::unlink(file.c_str());
+        ::rmdir(folder.c_str());
+        for (const int slot : slots)
+            TemporaryFiles::untrack(slot);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    std::string file(const std::string& name)
+    {
+        files.push_back(folder + "/" + name);
+        slots.push_back(TemporaryFiles::track(files.back(), false));
+        return files.back();
+    }
+
+private:
+    std::string folder;
+    std::vector<std::string> files;
+    std::vector<int> slots;
+};
+
+void writeData(const std::string& path, const DecayPlotRequest& request)
+{
+    std::size_t points = 0;
+    for (const ChannelDecay& channel : request.channels)
+        points = std::max(points, channel.decayDb.size());
+    const std::size_t step = std::max<std::size_t>(1, (points + kMaxRows - 1) / kMaxRows);
+
+    std::ofstream data(path);
+    for (std::size_t k = 0; k < points; k += step) {
+        data << formatted("%.6f", static_cast<double>(k) * request.secondsPerPoint);
+        for (const ChannelDecay& channel : request.channels) {
+            const bool shown = k < channel.decayDb.size() && channel.decayDb[k] >= kFloorDb;
+            data << ' ' << (shown ? formatted("%.3f", channel.decayDb[k]) : std::string("?"));
+        }
+        data << '\n';
+    }
+    if (!data.flush())
+        throw failure("cannot write the plot's data to " + path);
+}
+
+void writeScript(const std::string& path, const DecayPlotRequest& request)
+{
+    std::ofstream script(path);
+    script << "set terminal pngcairo size 1200,750 noenhanced font 'DejaVu Sans,13'\n"
+              "set output ARG1\n"
+              "set datafile missing '?'\n"
+              "set title ARG3 font ',16'\n"
+              "set xlabel 'Time (s)'\n"
+              "set ylabel 'Energy decay (dB)'\n"
+              "set xrange [0:"
+           << formatted("%.6f", std::max(request.durationSeconds, 1e-3))
+           << "]\n"
+              "set yrange [-100:3]\n"
+              "set ytics 10\n"
+              "set mxtics 5\n"
+              "set grid xtics ytics lc rgb '#d8d8d8' lw 1\n"
+              "set key top right box opaque spacing 1.4 width 1\n"
+              "set arrow 1 from graph 0, first -60 to graph 1, first -60 nohead dt 2 lw 1.5 lc rgb '#888888'\n"
+              "set label 1 '-60 dB' at graph 0.01, first -57.5 tc rgb '#666666'\n";
+    std::string plots;
+    for (std::size_t c = 0; c < request.channels.size(); ++c) {
+        const ChannelDecay& channel = request.channels[c];
+        if (channel.decayDb.empty())
+            continue; // silent: nothing to draw; the tool says so in text
+        if (!plots.empty())
+            plots += ", \\\n     ";
+        plots += "ARG2 using 1:" + std::to_string(c + 2) + " with lines lw 2.5 lc rgb '" +
+                 kChannelColours[c % 4] + "' title '" + reverbTimeText(channel) + "'";
+    }
+    if (plots.empty())
+        script << "set label 2 'all channels silent' at graph 0.5, graph 0.5 center\n"
+                  "plot 2 notitle lc rgb '#ffffff'\n";
+    else
+        script << "plot " << plots << '\n';
+    script << "unset output\n";
+    if (!script.flush())
+        throw failure("cannot write the plot's script to " + path);
+}
+
+std::string firstLineOf(const std::string& path)
+{
+    std::ifstream log(path);
+    std::string line, last;
+    while (std::getline(log, line)) {
+        // gnuplot quotes the failing script line first, then says what is wrong.
+        if (line.find_first_not_of(" ^") != std::string::npos)
+            last = line;
+    }
+    return last.empty() ? "no message" : last;
+}
+
+bool looksLikePng(const std::string& path)
+{
+    std::ifstream png(path, std::ios::binary);
+    char signature[8] = {};
+    png.read(signature, sizeof signature);
+    return png && std::memcmp(signature, "\x89PNG\r\n\x1a\n", 8) == 0;
+}
+
+} // namespace
+
+std::string reverbTimeText(const ChannelDecay& channel)
+{
+    if (channel.decayDb.empty())
+        return channel.name + "  silent";
+    if (!channel.reverbTime)
+        return channel.name + "  RT60 not measurable (too little decay within the render)";
+    return channel.name + "  RT60 " + formatted("%.2f s", channel.reverbTime->seconds) +
+           (channel.reverbTime->fitRangeDb == 20 ? " (from a 20 dB fall)" : "");
+}
+
+void drawDecayPlot(const DecayPlotRequest& request)
+{
+    ScratchFolder scratch;
+    const std::string dataPath = scratch.file("decay.dat");
+    const std::string scriptPath = scratch.file("decay.gp");
+    const std::string logPath = scratch.file("gnuplot.log");
+    writeData(dataPath, request);
+    writeScript(scriptPath, request);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> arguments = {request.gnuplot, "-c", scriptPath, request.pngPath,
+                                          dataPath, request.title};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    pid_t child = 0;
+    const int spawnError =
+        ::posix_spawnp(&child, request.gnuplot.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawnError != 0)
+        throw failure("cannot run " + request.gnuplot + " to draw the plot: " +
+                      std::strerror(spawnError) + " (Debian package gnuplot-nox)");
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            throw failure("lost track of " + request.gnuplot + ": " + std::strerror(errno));
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw failure(request.gnuplot + " could not draw the plot: " + firstLineOf(logPath));
+    if (!looksLikePng(request.pngPath))
+        throw failure(request.gnuplot + " wrote no PNG picture: " + firstLineOf(logPath));
+}
+
+} // namespace halvorin::render

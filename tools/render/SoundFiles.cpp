@@ -1,0 +1,188 @@
+#include "SoundFiles.h"
+
+#include "AtomicOutputFile.h"
+#include "ToolError.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace halvorin::render {
+namespace {
+
+std::string lowerCaseExtension(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    const auto dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "";
+    std::string extension = path.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+// libsndfile's messages end with a full stop; ours go on after them.
+std::string sndfileMessage(SNDFILE* file)
+{
+    std::string message = sf_strerror(file);
+    while (!message.empty() && (message.back() == '.' || message.back() == '\n'))
+        message.pop_back();
+    return message;
+}
+
+std::string majorTypeName(int format)
+{
+    SF_FORMAT_INFO formatInfo{};
+    formatInfo.format = format & SF_FORMAT_TYPEMASK;
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &formatInfo, sizeof formatInfo) == 0 &&
+        formatInfo.name != nullptr)
+        return formatInfo.name;
+    return "unknown";
+}
+
+} // namespace
+
+OutputFormat chooseOutputFormat(const std::string& path, SampleEncoding encoding, bool fuma)
+{
+    const std::string extension = lowerCaseExtension(path);
+    OutputFormat format;
+    format.fuma = fuma;
+    int container = 0;
+    if (extension == ".wav") {
+        container = fuma ? SF_FORMAT_WAVEX : SF_FORMAT_WAV;
+    } else if (extension == ".amb") {
+        container = SF_FORMAT_WAVEX;
+        format.fuma = true;
+    } else if (extension == ".w64") {
+        container = SF_FORMAT_W64;
+    } else if (extension == ".aif" || extension == ".aiff") {
+        container = SF_FORMAT_AIFF;
+    } else if (extension == ".flac") {
+        container = SF_FORMAT_FLAC;
+    } else if (extension == ".caf") {
+        container = SF_FORMAT_CAF;
+    } else {
+        throw usageError("cannot tell the file type of " + path +
+                         " (give it .wav, .w64, .aif, .aiff, .flac, .caf or .amb)");
+    }
+    format.bFormatFlag = container == SF_FORMAT_WAVEX;
+
+    int subtype = SF_FORMAT_FLOAT;
+    switch (encoding) {
+    case SampleEncoding::Default:
+        subtype = container == SF_FORMAT_FLAC ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT;
+        break;
+    case SampleEncoding::Float: subtype = SF_FORMAT_FLOAT; break;
+    case SampleEncoding::Double: subtype = SF_FORMAT_DOUBLE; break;
+    case SampleEncoding::Pcm16: subtype = SF_FORMAT_PCM_16; break;
+    case SampleEncoding::Pcm24: subtype = SF_FORMAT_PCM_24; break;
+    case SampleEncoding::Pcm32: subtype = SF_FORMAT_PCM_32; break;
+    }
+    format.sndfileFormat = container | subtype;
+
+    SF_INFO probe{};
+    probe.samplerate = 44100;
+    probe.channels = 4;
+    probe.format = format.sndfileFormat;
+    if (!sf_format_check(&probe))
+        throw usageError(container == SF_FORMAT_FLAC
+                             ? "FLAC holds integer samples of up to 24 bits: use --format pcm16 or pcm24"
+                             : "the file type of " + path + " cannot hold that --format");
+    return format;
+}
+
+InputFile::InputFile(const std::string& inputPath) : path(inputPath)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw failure("cannot read " + path + ": " + std::strerror(errno));
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        throw failure("cannot read " + path + ": it is a folder");
+    }
+    file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+    if (file == nullptr) {
+        // sf_open_fd closes the descriptor itself when it fails.
+        throw failure("cannot read " + path + " as audio: " + sndfileMessage(nullptr));
+    }
+    const int type = info.format & SF_FORMAT_TYPEMASK;
+    if (type != SF_FORMAT_WAV && type != SF_FORMAT_WAVEX && type != SF_FORMAT_W64 &&
+        type != SF_FORMAT_AIFF && type != SF_FORMAT_FLAC && type != SF_FORMAT_CAF) {
+        const std::string name = majorTypeName(info.format);
+        sf_close(file);
+        file = nullptr;
+        throw failure(path + " is in " + name + " format; WAV, W64, AIFF, FLAC or CAF is expected");
+    }
+}
+
+InputFile::~InputFile()
+{
+    if (file != nullptr)
+        sf_close(file);
+}
+
+bool InputFile::hasBFormatFlag() const
+{
+    return sf_command(file, SFC_WAVEX_GET_AMBISONIC, nullptr, 0) == SF_AMBISONIC_B_FORMAT;
+}
+
+std::size_t InputFile::read(float* interleaved, std::size_t frames)
+{
+    const sf_count_t got = sf_readf_float(file, interleaved, static_cast<sf_count_t>(frames));
+    if (got < 0 || (got < static_cast<sf_count_t>(frames) && sf_error(file) != SF_ERR_NO_ERROR))
+        throw failure("cannot read " + path + ": " + sndfileMessage(file));
+    return static_cast<std::size_t>(got);
+}
+
+OutputFile::OutputFile(AtomicOutputFile& target, const OutputFormat& format, int sampleRate)
+    : path(target.destinationPath())
+{
+    SF_INFO info{};
+    info.samplerate = sampleRate;
+    info.channels = 4;
+    info.format = format.sndfileFormat;
+    file = sf_open_fd(target.descriptor(), SFM_WRITE, &info, SF_FALSE);
+    if (file == nullptr)
+        throw failure("cannot write " + path + ": " + sndfileMessage(nullptr));
+    // Integer outputs clip instead of wrapping round when the reverb is loud.
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    if (format.bFormatFlag &&
+        sf_command(file, SFC_WAVEX_SET_AMBISONIC, nullptr, SF_AMBISONIC_B_FORMAT) !=
+            SF_AMBISONIC_B_FORMAT) {
+        sf_close(file);
+        file = nullptr;
+        throw failure("cannot mark " + path + " as Ambisonic B-format");
+    }
+}
+
+OutputFile::~OutputFile()
+{
+    if (file != nullptr)
+        sf_close(file);
+}
+
+void OutputFile::write(const float* interleaved, std::size_t frames)
+{
+    const sf_count_t written = sf_writef_float(file, interleaved, static_cast<sf_count_t>(frames));
+    if (written != static_cast<sf_count_t>(frames))
+        throw failure("cannot write " + path + ": " + sndfileMessage(file));
+}
+
+void OutputFile::close()
+{
+    SNDFILE* closing = file;
+    file = nullptr;
+    sf_write_sync(closing);
+    const int error = sf_error(closing);
+    const std::string message = error == SF_ERR_NO_ERROR ? "" : sndfileMessage(closing);
+    if (sf_close(closing) != 0 || error != SF_ERR_NO_ERROR)
+        throw failure("cannot write " + path + ": " + (message.empty() ? "closing failed" : message));
+}
+
+} // namespace halvorin::render
