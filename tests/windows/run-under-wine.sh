@@ -7,18 +7,22 @@ set -eu
 wine=$1
 shift
 
-prefix=$(mktemp -d "${TMPDIR:-/tmp}/halvorin-wine.XXXXXX")
+# The prefix and wine's own temporary files (the server's socket directory)
+# both live in one directory that goes when the program has ended.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/halvorin-wine.XXXXXX")
+mkdir "$scratch/tmp"
+export WINEPREFIX="$scratch/prefix"
+export TMPDIR="$scratch/tmp"
 wineserver=$(dirname "$wine")/wineserver
 cleanup() {
     # Stop this prefix's server before its directory goes.
     if [ -x "$wineserver" ]; then
-        WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
+        "$wineserver" -k 2>/dev/null || true
     fi
-    rm -rf "$prefix"
+    rm -rf "$scratch"
 }
 trap cleanup EXIT
 
-export WINEPREFIX="$prefix"
 export WINEDEBUG=-all
 # Nothing here needs .NET or HTML rendering: skip their install prompts.
 export WINEDLLOVERRIDES="mscoree,mshtml="
