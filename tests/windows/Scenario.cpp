@@ -17,9 +17,9 @@ constexpr VstInt32 kMode = 0;
 constexpr int kMaxFrames = 4096;
 constexpr int kBlocks = 420;
 
-// Sizes around the engine's internal chunk of 256 frames and the powers of
-// two hosts like, plus counts that must leave everything as it is.
-constexpr VstInt32 kBlockSizes[] = {0, -7, 1, 2, 3, 31, 64, 255, 256, 257, 511, 512, 1000, 2048, 4096};
+// Sizes around the engine's internal sub-blocks (128 and 256 frames) and the
+// powers of two hosts like, plus counts that must leave everything as it is.
+constexpr VstInt32 kBlockSizes[] = {0, -7, 1, 2, 3, 31, 64, 127, 128, 129, 255, 256, 257, 511, 512, 1000, 2048, 4096};
 
 class ScenarioBuffers {
 public:
