@@ -2,6 +2,8 @@
 
 #include "Denormal.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +51,17 @@ std::uint32_t shortestDelay(const ReverbModel& model)
     return shortest;
 }
 
+// A short copy, done here rather than by the C library: on some machines its
+// memmove is slow for such sizes, and these run in the audio path.
+void copySamples(const float* from, std::uint32_t count, float* to)
+{
+    std::uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps(to + i, _mm_loadu_ps(from + i));
+    for (; i < count; ++i)
+        to[i] = from[i];
+}
+
 // The next `frames` samples of a delay line as one contiguous run: the line
 // itself, or a staged copy when the run wraps around its end.
 float* openWindow(const DelayLine& line, float* staging, std::uint32_t frames)
@@ -57,8 +70,8 @@ float* openWindow(const DelayLine& line, float* staging, std::uint32_t frames)
     const std::uint32_t beforeEnd = line.length - line.index;
     if (frames <= beforeEnd)
         return buffer + line.index;
-    std::copy_n(buffer + line.index, beforeEnd, staging);
-    std::copy_n(buffer, frames - beforeEnd, staging + beforeEnd);
+    copySamples(buffer + line.index, beforeEnd, staging);
+    copySamples(buffer, frames - beforeEnd, staging + beforeEnd);
     return staging;
 }
 
@@ -68,8 +81,8 @@ void closeWindow(DelayLine& line, const float* window, std::uint32_t frames)
     float* buffer = line.buffer.get();
     const std::uint32_t beforeEnd = line.length - line.index;
     if (frames > beforeEnd) {
-        std::copy_n(window, beforeEnd, buffer + line.index);
-        std::copy_n(window + beforeEnd, frames - beforeEnd, buffer);
+        copySamples(window, beforeEnd, buffer + line.index);
+        copySamples(window + beforeEnd, frames - beforeEnd, buffer);
     }
     line.index = frames >= beforeEnd ? frames - beforeEnd : line.index + frames;
 }

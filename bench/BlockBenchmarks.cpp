@@ -1,0 +1,260 @@
+// Speed of the block operations: ns per frame and times real time at 44.1 kHz,
+// for every kernel path of the engine and for the whole plug-in driven through
+// its AEffect record, side by side. At the end a table gives the ratios.
+//
+// Each iteration first restores the block's input (the operations rewrite it)
+// and, for processMix, its output (which would otherwise grow without end);
+// those copies are a few bytes per frame and the same for every path. They
+// are plain loops: the C library's memmove is very slow for these sizes on
+// some virtual machines and would blur the comparison.
+
+#include "AEffect.h"
+#include "KernelDispatch.h"
+#include "ReverbModel.h"
+
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace halvorin {
+namespace {
+
+constexpr double kSampleRate = 44100.0;
+constexpr std::int32_t kBlockSizes[] = {32, 64, 256, 1024, 4096};
+
+enum class Method { W, AFormat };
+enum class Form { Replace, Mix };
+
+const char* methodName(Method m) { return m == Method::W ? "w" : "aformat"; }
+const char* formName(Form f) { return f == Form::Replace ? "replace" : "mix"; }
+
+// Four channels of noise and the pristine copy each iteration restores.
+class BenchBlock {
+public:
+    explicit BenchBlock(std::int32_t frames) : size(static_cast<std::size_t>(frames))
+    {
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+        for (std::size_t c = 0; c < 4; ++c) {
+            pristine[c].resize(size);
+            for (float& v : pristine[c])
+                v = noise(random);
+            input[c] = pristine[c];
+            output[c].assign(size, 0.0f);
+            inputs[c] = input[c].data();
+            outputs[c] = output[c].data();
+        }
+    }
+
+    void restore(Form form)
+    {
+        for (std::size_t c = 0; c < 4; ++c) {
+            copy(pristine[c], input[c]);
+            if (form == Form::Mix)
+                copy(pristine[c], output[c]);
+        }
+    }
+
+    static void copy(const std::vector<float>& from, std::vector<float>& to)
+    {
+        const float* source = from.data();
+        float* destination = to.data();
+        for (std::size_t i = 0; i < from.size(); ++i)
+            destination[i] = source[i];
+    }
+
+    std::size_t size;
+    std::array<std::vector<float>, 4> pristine, input, output;
+    std::array<float*, 4> inputs{}, outputs{};
+};
+
+void setFrameCounters(benchmark::State& state, std::int32_t frames)
+{
+    const double total = static_cast<double>(state.iterations()) * frames;
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(total * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["x_realtime"] = benchmark::Counter(total / kSampleRate, benchmark::Counter::kIsRate);
+}
+
+void engineBenchmark(benchmark::State& state, KernelPath path, Form form, Method method, std::int32_t frames)
+{
+    if (!setKernelOverride(path)) {
+        state.SkipWithError("this machine cannot run this path");
+        return;
+    }
+    auto model = std::make_unique<ReverbModel>();
+    model->init(static_cast<float>(kSampleRate));
+    model->setMethod(method == Method::W ? 0.0f : 1.0f);
+    BenchBlock block(frames);
+    for (auto _ : state) {
+        block.restore(form);
+        if (form == Form::Replace)
+            model->processReplace(block.inputs.data(), block.outputs.data(), frames);
+        else
+            model->processMix(block.inputs.data(), block.outputs.data(), frames);
+        benchmark::DoNotOptimize(block.output[0][0]);
+    }
+    setFrameCounters(state, frames);
+    setKernelOverride(KernelPath::Automatic);
+}
+
+// The plug-in library, loaded as a host loads it; the effect runs whatever
+// path its own copy of the engine chose, as in a real session.
+VstIntPtr benchHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+VstPluginMainProc loadPlugin()
+{
+    static void* library = dlopen(HALVORIN_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        return nullptr;
+    return reinterpret_cast<VstPluginMainProc>(dlsym(library, "VSTPluginMain"));
+}
+
+constexpr VstInt32 kReverbMethodParameter = 6;
+constexpr VstInt32 kDryLevelParameter = 5;
+
+// With `automate`, the host also moves a parameter before every block, so the
+// handoff from the parameter call to the model is part of what is measured.
+void pluginBenchmark(benchmark::State& state, Form form, Method method, std::int32_t frames, bool automate)
+{
+    const VstPluginMainProc entry = loadPlugin();
+    AEffect* effect = entry != nullptr ? entry(benchHost) : nullptr;
+    if (effect == nullptr) {
+        state.SkipWithError("cannot load the plug-in library " HALVORIN_PLUGIN_PATH);
+        return;
+    }
+    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+    effect->setParameter(effect, kReverbMethodParameter, method == Method::W ? 0.0f : 1.0f);
+    const AEffectProcessProc process = form == Form::Replace ? effect->processReplacing : effect->process;
+    BenchBlock block(frames);
+    float dry = 0.0f;
+    for (auto _ : state) {
+        block.restore(form);
+        if (automate) {
+            dry = dry > 0.5f ? 0.0f : dry + 0.001f;
+            effect->setParameter(effect, kDryLevelParameter, dry);
+        }
+        process(effect, block.inputs.data(), block.outputs.data(), frames);
+        benchmark::DoNotOptimize(block.output[0][0]);
+    }
+    setFrameCounters(state, frames);
+    effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+}
+
+// Remembers ns per frame of every run for the closing table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            const auto found = run.counters.find("ns_per_frame");
+            if (found != run.counters.end())
+                nsPerFrame[run.benchmark_name()] = found->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    std::map<std::string, double> nsPerFrame;
+};
+
+std::string engineName(KernelPath path, Form form, Method method, std::int32_t frames)
+{
+    return std::string("engine/") + kernelPathName(path) + "/" + formName(form) + "/" + methodName(method) +
+           "/" + std::to_string(frames);
+}
+
+std::string pluginName(Form form, Method method, std::int32_t frames, bool automate)
+{
+    return std::string(automate ? "plugin_automated/" : "plugin/") + formName(form) + "/" + methodName(method) +
+           "/" + std::to_string(frames);
+}
+
+void registerAll()
+{
+    for (Form form : {Form::Replace, Form::Mix}) {
+        for (Method method : {Method::W, Method::AFormat}) {
+            for (std::int32_t frames : kBlockSizes) {
+                for (KernelPath path : {KernelPath::Reference, KernelPath::Sse2, KernelPath::Avx})
+                    benchmark::RegisterBenchmark(engineName(path, form, method, frames).c_str(), engineBenchmark,
+                                                 path, form, method, frames);
+                for (bool automate : {false, true})
+                    benchmark::RegisterBenchmark(pluginName(form, method, frames, automate).c_str(),
+                                                 pluginBenchmark, form, method, frames, automate);
+            }
+        }
+    }
+}
+
+void printRatios(const std::map<std::string, double>& ns)
+{
+    const auto lookup = [&](const std::string& name) {
+        const auto found = ns.find(name);
+        return found == ns.end() ? 0.0 : found->second;
+    };
+    const KernelPath best = kernelPathAvailable(KernelPath::Avx) ? KernelPath::Avx : KernelPath::Sse2;
+    std::printf("\nns per frame (times the reference's speed); x real time at 44.1 kHz in brackets\n");
+    std::printf("%-8s %-8s %6s | %16s | %16s | %16s | %-28s\n", "form", "method", "block", "reference", "sse2",
+                "avx", "plug-in vs engine (automated)");
+    for (Form form : {Form::Replace, Form::Mix}) {
+        for (Method method : {Method::W, Method::AFormat}) {
+            for (std::int32_t frames : kBlockSizes) {
+                const double reference = lookup(engineName(KernelPath::Reference, form, method, frames));
+                char cells[3][64];
+                int i = 0;
+                for (KernelPath path : {KernelPath::Reference, KernelPath::Sse2, KernelPath::Avx}) {
+                    const double t = lookup(engineName(path, form, method, frames));
+                    if (t <= 0.0)
+                        std::snprintf(cells[i], sizeof cells[i], "%16s", "-");
+                    else if (path == KernelPath::Reference)
+                        std::snprintf(cells[i], sizeof cells[i], "%7.1f [%5.0fx]", t, 1e9 / (t * kSampleRate));
+                    else
+                        std::snprintf(cells[i], sizeof cells[i], "%7.2f (%5.2fx)", t, reference / t);
+                    ++i;
+                }
+                const double engine = lookup(engineName(best, form, method, frames));
+                const double plugin = lookup(pluginName(form, method, frames, false));
+                const double automated = lookup(pluginName(form, method, frames, true));
+                char pluginCell[64] = "-";
+                if (engine > 0.0 && plugin > 0.0 && automated > 0.0)
+                    std::snprintf(pluginCell, sizeof pluginCell, "%6.2f %+5.1f%% (%+5.1f%%)", plugin,
+                                  100.0 * (plugin / engine - 1.0), 100.0 * (automated / engine - 1.0));
+                std::printf("%-8s %-8s %6d | %s | %s | %s | %s\n", formName(form), methodName(method), frames,
+                            cells[0], cells[1], cells[2], pluginCell);
+            }
+        }
+    }
+    std::printf("Best path on this machine: %s\n", kernelPathName(best));
+}
+
+} // namespace
+} // namespace halvorin
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    halvorin::registerAll();
+    halvorin::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    halvorin::printRatios(reporter.nsPerFrame);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,74 @@
+// Runs a fixed amount of audio through one kernel path, for instruction
+// counts under callgrind (repeatable where times are not):
+//   halvorin_kernel_run PATH FORM METHOD BLOCK BLOCKS
+// PATH reference|sse2|avx, FORM replace|mix, METHOD w|aformat. The
+// difference between two runs with different BLOCKS, divided by the frames
+// between them, is the cost per frame without start-up and tear-down.
+
+#include "KernelDispatch.h"
+#include "ReverbModel.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    using namespace halvorin;
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: %s reference|sse2|avx replace|mix w|aformat BLOCK BLOCKS\n", argv[0]);
+        return 2;
+    }
+    KernelPath path = KernelPath::Reference;
+    if (std::strcmp(argv[1], "sse2") == 0)
+        path = KernelPath::Sse2;
+    else if (std::strcmp(argv[1], "avx") == 0)
+        path = KernelPath::Avx;
+    else if (std::strcmp(argv[1], "reference") != 0)
+        return 2;
+    const bool mix = std::strcmp(argv[2], "mix") == 0;
+    const bool aFormat = std::strcmp(argv[3], "aformat") == 0;
+    const int frames = std::atoi(argv[4]);
+    const int blocks = std::atoi(argv[5]);
+    if (frames <= 0 || blocks < 0)
+        return 2;
+    if (!setKernelOverride(path)) {
+        std::fprintf(stderr, "this machine cannot run the %s path\n", argv[1]);
+        return 1;
+    }
+
+    auto model = std::make_unique<ReverbModel>();
+    model->init(44100.0f);
+    model->setMethod(aFormat ? 1.0f : 0.0f);
+    const auto size = static_cast<std::size_t>(frames);
+    std::array<std::vector<float>, 4> pristine, input, output;
+    std::array<float*, 4> inputs{}, outputs{};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    for (std::size_t c = 0; c < 4; ++c) {
+        pristine[c].resize(size);
+        for (float& v : pristine[c])
+            v = noise(random);
+        input[c].resize(size);
+        output[c].assign(size, 0.0f);
+        inputs[c] = input[c].data();
+        outputs[c] = output[c].data();
+    }
+    float check = 0.0f;
+    for (int b = 0; b < blocks; ++b) {
+        for (std::size_t c = 0; c < 4; ++c)
+            for (std::size_t i = 0; i < size; ++i)
+                input[c][i] = pristine[c][i];
+        if (mix)
+            model->processMix(inputs.data(), outputs.data(), frames);
+        else
+            model->processReplace(inputs.data(), outputs.data(), frames);
+        check += output[0][size - 1];
+    }
+    std::printf("%g\n", static_cast<double>(check));
+    return 0;
+}
