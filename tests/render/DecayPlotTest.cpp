@@ -47,7 +47,7 @@ TEST(DecayPlot, DrawsAPngOfTheUsualSizeEvenWithHostileNames)
     // title: they reach gnuplot as plain strings and mean nothing to it.
     const std::string png = folder.file("it's a \"plot\"; system('touch pwned').png");
     DecayPlotRequest request = exampleRequest(png);
-    request.title = "in's \"x\"; system('touch " + folder.file("pwned") + "') `touch pwned2`";
+    request.title = "in's \"x\"; system('touch " + folder.file("pwned") + "') `touch " + folder.file("pwned2") + "`";
     drawDecayPlot(request);
 
     const std::string bytes = test::readText(png);

@@ -133,14 +133,25 @@ std::string impulseDescription(const RenderOptions& options)
     return text;
 }
 
+// The --set values as NAME=VALUE in the plug-in's own names, broken into lines short
+// enough for the plot's title.
 std::string settingsDescription(const PluginHost& host, const std::vector<ResolvedSetting>& settings)
 {
-    std::string text;
+    std::string text, line;
     for (const ResolvedSetting& setting : settings) {
         char value[32];
         std::snprintf(value, sizeof value, "%g", static_cast<double>(setting.value));
-        text += (text.empty() ? "" : ", ") + host.parameterName(setting.index) + " " + value;
+        std::string item = host.parameterName(setting.index);
+        item.append("=").append(value);
+        if (!line.empty() && line.size() + item.size() > 90) {
+            text.append(line).append(",\n");
+            line.clear();
+        }
+        if (!line.empty())
+            line.append(", ");
+        line.append(item);
     }
+    text += line;
     return text.empty() ? "default settings" : text;
 }
 
@@ -197,10 +208,10 @@ private:
 };
 
 void reportDecay(const EnergyHistogram& energy, double rate, const std::string& title,
-                 AtomicOutputFile* plotFile, double durationSeconds)
+                 const std::string& settings, AtomicOutputFile* plotFile, double durationSeconds)
 {
     DecayPlotRequest request;
-    request.title = title;
+    request.title = title + "\n" + settings;
     request.secondsPerPoint = static_cast<double>(energy.framesPerBin()) / rate;
     request.durationSeconds = durationSeconds;
     for (int c = 0; c < 4; ++c) {
@@ -210,7 +221,9 @@ void reportDecay(const EnergyHistogram& energy, double rate, const std::string& 
         channel.reverbTime = estimateReverbTime(channel.decayDb, request.secondsPerPoint);
         request.channels.push_back(std::move(channel));
     }
-    std::printf("Energy decay, %s:\n", title.c_str());
+    std::string oneLine = settings;
+    std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+    std::printf("%s, %s:\n", title.c_str(), oneLine.c_str());
     for (const ChannelDecay& channel : request.channels)
         std::printf("  %s\n", reverbTimeText(channel).c_str());
     std::fflush(stdout);
@@ -340,11 +353,11 @@ int runRenderCommand(const RenderOptions& options)
     if (analyse) {
         const std::string title =
             options.impulse
-                ? "Halvorin 2 impulse response (" + impulseDescription(options) + ", " +
-                      std::to_string(rate) + " Hz), " + settingsDescription(host, settings)
-                : baseNameOf(options.inputPath) + " through Halvorin 2 (" + std::to_string(rate) +
-                      " Hz), " + settingsDescription(host, settings);
-        reportDecay(energy, rate, title, plotFile.get(),
+                ? "Impulse response of Halvorin 2 (" + impulseDescription(options) + ", " +
+                      std::to_string(rate) + " Hz)"
+                : "Energy decay of " + baseNameOf(options.inputPath) + " through Halvorin 2 (" +
+                      std::to_string(rate) + " Hz)";
+        reportDecay(energy, rate, title, settingsDescription(host, settings), plotFile.get(),
                     static_cast<double>(totalFrames) / rate);
     }
 
