@@ -156,7 +156,9 @@ void pluginBenchmark(benchmark::State& state, Form form, Method method, std::int
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 
-// Remembers ns per frame of every run for the closing table.
+// Remembers ns per frame of every run for the closing table: with
+// repetitions, the fastest one, the best estimate on a machine that is busy
+// with other work.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -165,8 +167,12 @@ public:
             if (run.error_occurred || run.run_type != Run::RT_Iteration)
                 continue;
             const auto found = run.counters.find("ns_per_frame");
-            if (found != run.counters.end())
-                nsPerFrame[run.benchmark_name()] = found->second.value;
+            if (found == run.counters.end())
+                continue;
+            const std::string name = run.run_name.str();
+            const auto known = nsPerFrame.find(name);
+            if (known == nsPerFrame.end() || found->second.value < known->second)
+                nsPerFrame[name] = found->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }

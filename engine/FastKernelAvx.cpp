@@ -63,9 +63,12 @@ inline __m256 bothHalves(__m128 low, __m128 high)
 
 // The comb bank, four frames at a time, two comb indices per register: the
 // low half holds comb index 2p, the high half 2p + 1, four channels each, so
-// the lowpass recurrence steps eight combs at once and four such pairs
-// overlap. The channel sums and the junction work on the four frames of one
-// comb as in the SSE2 path.
+// the lowpass recurrence steps eight combs at once. Each four frames go in
+// three phases: read, flush, sum and transpose every pair; step the four
+// pairs' recurrences side by side, frame by frame, so that four independent
+// chains are always in flight; transpose back and write the delay lines. The
+// channel sums and the junction work on the four frames of one comb as in the
+// SSE2 path.
 void combBank(FastKernelJob& job, int frames)
 {
     using V = Vec4;
@@ -73,26 +76,23 @@ void combBank(FastKernelJob& job, int frames)
     const bool mixing = job.accumulate;
     const __m128 scatter = V::broadcast(job.scatter);
     const __m128 oneMinusScatter = V::broadcast(job.oneMinusScatter);
-    __m256 state[kPairs];
-    for (int p = 0; p < kPairs; ++p)
+    __m256 state[kPairs], damp1[kPairs], damp2[kPairs], feedback[kPairs];
+    for (int p = 0; p < kPairs; ++p) {
         state[p] = _mm256_loadu_ps(job.filterStore[2 * p]);
+        damp1[p] = _mm256_loadu_ps(job.combDamp1[2 * p]);
+        damp2[p] = _mm256_loadu_ps(job.combDamp2[2 * p]);
+        feedback[p] = _mm256_loadu_ps(job.combFeedback[2 * p]);
+    }
 
     for (int f = 0; f < frames; f += 4) {
-        __m128 feedLane[kNumChannels];
-        for (int c = 0; c < kNumChannels; ++c)
-            feedLane[c] = V::load(job.feed[c] + f);
-        transpose4(feedLane);
-        __m256 feedPair[kNumChannels];
-        for (int j = 0; j < 4; ++j)
-            feedPair[j] = bothHalves(feedLane[j], feedLane[j]);
+        __m256 lanes[kPairs][4]; // per pair, frame by frame: combs in lane order
 
         __m128 sum[kNumChannels] = {V::zero(), V::zero(), V::zero(), V::zero()};
         for (int p = 0; p < kPairs; ++p) {
-            const int k0 = 2 * p, k1 = 2 * p + 1;
-            __m256 r[kNumChannels];
+            __m256 (&r)[4] = lanes[p];
             for (int c = 0; c < kNumChannels; ++c)
-                r[c] = Vec8::flush(bothHalves(V::load(job.combWindow[k0][c] + f),
-                                              V::load(job.combWindow[k1][c] + f)));
+                r[c] = Vec8::flush(bothHalves(V::load(job.combWindow[2 * p][c] + f),
+                                              V::load(job.combWindow[2 * p + 1][c] + f)));
             for (int c = 0; c < kNumChannels; ++c)
                 sum[c] = V::add(sum[c], _mm256_castps256_ps128(r[c]));
             if (mixing)
@@ -101,25 +101,31 @@ void combBank(FastKernelJob& job, int frames)
                 sum[c] = V::add(sum[c], _mm256_extractf128_ps(r[c], 1));
             if (mixing)
                 scatterChannels<V>(sum, scatter, oneMinusScatter);
-
             transpose4InHalves(r);
-            const __m256 damp1 = _mm256_loadu_ps(job.combDamp1[k0]);
-            const __m256 damp2 = _mm256_loadu_ps(job.combDamp2[k0]);
-            const __m256 feedback = _mm256_loadu_ps(job.combFeedback[k0]);
-            __m256 filterStore = state[p];
-            for (int j = 0; j < 4; ++j) {
-                filterStore = Vec8::flush(Vec8::add(Vec8::mul(r[j], damp2), Vec8::mul(filterStore, damp1)));
-                r[j] = Vec8::add(Vec8::mul(filterStore, feedback), feedPair[j]);
-            }
-            state[p] = filterStore;
-            transpose4InHalves(r);
-            for (int c = 0; c < kNumChannels; ++c) {
-                V::store(job.combWindow[k0][c] + f, _mm256_castps256_ps128(r[c]));
-                V::store(job.combWindow[k1][c] + f, _mm256_extractf128_ps(r[c], 1));
-            }
         }
         for (int c = 0; c < kNumChannels; ++c)
             V::store(job.sum[c] + f, sum[c]);
+
+        __m128 feedLane[kNumChannels];
+        for (int c = 0; c < kNumChannels; ++c)
+            feedLane[c] = V::load(job.feed[c] + f);
+        transpose4(feedLane);
+        for (int j = 0; j < 4; ++j) {
+            const __m256 feed = bothHalves(feedLane[j], feedLane[j]);
+            for (int p = 0; p < kPairs; ++p) {
+                state[p] = Vec8::flush(Vec8::add(Vec8::mul(lanes[p][j], damp2[p]), Vec8::mul(state[p], damp1[p])));
+                lanes[p][j] = Vec8::add(Vec8::mul(state[p], feedback[p]), feed);
+            }
+        }
+
+        for (int p = 0; p < kPairs; ++p) {
+            __m256 (&r)[4] = lanes[p];
+            transpose4InHalves(r);
+            for (int c = 0; c < kNumChannels; ++c) {
+                V::store(job.combWindow[2 * p][c] + f, _mm256_castps256_ps128(r[c]));
+                V::store(job.combWindow[2 * p + 1][c] + f, _mm256_extractf128_ps(r[c], 1));
+            }
+        }
     }
 
     for (int p = 0; p < kPairs; ++p)

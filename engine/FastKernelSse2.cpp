@@ -4,13 +4,14 @@
 namespace halvorin {
 namespace {
 
-// The comb bank, four frames at a time. The frame-parallel work (reading and
-// flushing the delay line, the channel sums, the junction when mixing) has the
-// four frames of one comb in a register. The lowpass recurrence is the one
-// true frame-to-frame dependency; for it the four frames are transposed so
-// that the four channels of one comb index, which share coefficients in
-// lane order, step together, and the eight comb indices give eight
-// independent recurrences to overlap.
+// The comb bank, four frames at a time, in three phases. First the
+// frame-parallel work with the four frames of one comb in a register: read
+// and flush the delay line, the channel sums, the junction when mixing; then
+// transpose, so that the four channels of one comb index (which share
+// coefficients in lane order) share a register. Second the lowpass
+// recurrence, the one true frame-to-frame dependency, frame by frame with the
+// eight comb indices side by side: eight independent chains in flight. Third,
+// transpose back and write the delay lines.
 void combBank(FastKernelJob& job, int frames)
 {
     using V = Vec4;
@@ -22,37 +23,40 @@ void combBank(FastKernelJob& job, int frames)
         state[k] = V::load(job.filterStore[k]);
 
     for (int f = 0; f < frames; f += 4) {
-        __m128 feedLane[kNumChannels];
-        for (int c = 0; c < kNumChannels; ++c)
-            feedLane[c] = V::load(job.feed[c] + f);
-        transpose4(feedLane); // feedLane[j]: the four channels' feeds of frame f + j
+        __m128 lanes[kNumCombs][4]; // per comb index, frame by frame: the four channels
 
         __m128 sum[kNumChannels] = {V::zero(), V::zero(), V::zero(), V::zero()};
         for (int k = 0; k < kNumCombs; ++k) {
-            __m128 r[kNumChannels];
+            __m128 (&r)[4] = lanes[k];
             for (int c = 0; c < kNumChannels; ++c) {
                 r[c] = V::flush(V::load(job.combWindow[k][c] + f)); // the comb's output
                 sum[c] = V::add(sum[c], r[c]);
             }
             if (mixing)
                 scatterChannels<V>(sum, scatter, oneMinusScatter);
-
             transpose4(r);
-            const __m128 damp1 = V::load(job.combDamp1[k]);
-            const __m128 damp2 = V::load(job.combDamp2[k]);
-            const __m128 feedback = V::load(job.combFeedback[k]);
-            __m128 filterStore = state[k];
-            for (int j = 0; j < 4; ++j) {
-                filterStore = V::flush(V::add(V::mul(r[j], damp2), V::mul(filterStore, damp1)));
-                r[j] = V::add(V::mul(filterStore, feedback), feedLane[j]);
+        }
+        for (int c = 0; c < kNumChannels; ++c)
+            V::store(job.sum[c] + f, sum[c]);
+
+        __m128 feedLane[kNumChannels];
+        for (int c = 0; c < kNumChannels; ++c)
+            feedLane[c] = V::load(job.feed[c] + f);
+        transpose4(feedLane); // feedLane[j]: the four channels' feeds of frame f + j
+        for (int j = 0; j < 4; ++j) {
+            for (int k = 0; k < kNumCombs; ++k) {
+                state[k] = V::flush(V::add(V::mul(lanes[k][j], V::load(job.combDamp2[k])),
+                                           V::mul(state[k], V::load(job.combDamp1[k]))));
+                lanes[k][j] = V::add(V::mul(state[k], V::load(job.combFeedback[k])), feedLane[j]);
             }
-            state[k] = filterStore;
+        }
+
+        for (int k = 0; k < kNumCombs; ++k) {
+            __m128 (&r)[4] = lanes[k];
             transpose4(r);
             for (int c = 0; c < kNumChannels; ++c)
                 V::store(job.combWindow[k][c] + f, r[c]);
         }
-        for (int c = 0; c < kNumChannels; ++c)
-            V::store(job.sum[c] + f, sum[c]);
     }
 
     for (int k = 0; k < kNumCombs; ++k)
