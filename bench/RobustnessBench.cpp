@@ -1,0 +1,269 @@
+// What robustness costs on the audio path.
+//
+// Guard: processReplace runs the kernel in chunks and checks each chunk's
+// output for NaN and infinity (clearing the network when one appears). Here
+// it is timed against the kernel alone on the same blocks, for every kernel
+// path the machine runs.
+//
+// Tail: a minute of silence after a loud burst, against a minute of noise.
+// While the tail decays its values pass through the subnormal range, which
+// some processors handle very slowly; the element flushes are meant to keep
+// that away, so the two should cost the same per frame.
+//
+// Each block's input is restored before processing (the operations rewrite
+// it); the copy is a few bytes per frame and the same on both sides.
+
+#include "KernelDispatch.h"
+#include "ReverbModel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace halvorin {
+namespace {
+
+constexpr double kSampleRate = 44100.0;
+constexpr std::int32_t kGuardBlockSizes[] = {256, 1024};
+constexpr std::int32_t kTailBlockFrames = 512;
+constexpr std::int32_t kMinuteFrames = 60 * 44100;
+constexpr std::int32_t kBurstFrames = 44100;
+constexpr KernelPath kPaths[] = {KernelPath::Reference, KernelPath::Sse2, KernelPath::Avx};
+
+// Four channels, the pristine signal each block restores, and the pointers.
+class BenchBlock {
+public:
+    BenchBlock(std::int32_t frames, float amplitude, std::uint32_t seed) : size(static_cast<std::size_t>(frames))
+    {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> noise(-amplitude, amplitude);
+        for (std::size_t c = 0; c < 4; ++c) {
+            pristine[c].resize(size);
+            for (float& v : pristine[c])
+                v = noise(random);
+            input[c] = pristine[c];
+            output[c].assign(size, 0.0f);
+            inputs[c] = input[c].data();
+            outputs[c] = output[c].data();
+        }
+    }
+
+    void restore()
+    {
+        for (std::size_t c = 0; c < 4; ++c)
+            std::copy(pristine[c].begin(), pristine[c].end(), input[c].begin());
+    }
+
+    std::size_t size;
+    std::array<std::vector<float>, 4> pristine, input, output;
+    std::array<float*, 4> inputs{}, outputs{};
+};
+
+using Clock = std::chrono::steady_clock;
+
+double nanoseconds(Clock::duration duration)
+{
+    return std::chrono::duration<double, std::nano>(duration).count();
+}
+
+std::unique_ptr<ReverbModel> defaultModel()
+{
+    auto model = std::make_unique<ReverbModel>();
+    model->init(static_cast<float>(kSampleRate));
+    return model;
+}
+
+// Both sides run on the same model and the same buffers, one block after the
+// other, each timed on its own: whatever the machine does meanwhile (other
+// work, caches, where the delay lines landed) falls on both alike.
+void guardBenchmark(benchmark::State& state, KernelPath path, std::int32_t frames)
+{
+    if (!setKernelOverride(path)) {
+        state.SkipWithError("this machine cannot run this path");
+        return;
+    }
+    auto model = defaultModel();
+    BenchBlock block(frames, 0.5f, 7);
+    double kernelNs = 0.0;
+    double guardedNs = 0.0;
+    for (auto _ : state) {
+        block.restore();
+        const Clock::time_point kernelStart = Clock::now();
+        runBlockKernel(BlockForm::Replace, *model, block.inputs.data(), block.outputs.data(), frames);
+        const Clock::time_point kernelEnd = Clock::now();
+        benchmark::DoNotOptimize(block.output[0][0]);
+        block.restore();
+        const Clock::time_point guardedStart = Clock::now();
+        model->processReplace(block.inputs.data(), block.outputs.data(), frames);
+        const Clock::time_point guardedEnd = Clock::now();
+        benchmark::DoNotOptimize(block.output[0][0]);
+        kernelNs += nanoseconds(kernelEnd - kernelStart);
+        guardedNs += nanoseconds(guardedEnd - guardedStart);
+    }
+    const double totalFrames = static_cast<double>(state.iterations()) * frames;
+    state.counters["kernel_ns_per_frame"] = kernelNs / totalFrames;
+    state.counters["guarded_ns_per_frame"] = guardedNs / totalFrames;
+    setKernelOverride(KernelPath::Automatic);
+}
+
+enum class Room { Default, Longest };
+const char* roomName(Room room) { return room == Room::Default ? "default" : "longest"; }
+
+// A minute of blocks through processReplace.
+double processMinute(ReverbModel& model, BenchBlock& block)
+{
+    const Clock::time_point start = Clock::now();
+    for (std::int32_t done = 0; done < kMinuteFrames; done += kTailBlockFrames) {
+        block.restore();
+        model.processReplace(block.inputs.data(), block.outputs.data(), kTailBlockFrames);
+        benchmark::DoNotOptimize(block.output[0][0]);
+    }
+    return nanoseconds(Clock::now() - start);
+}
+
+// Each iteration: a loud burst (untimed), a minute of silence while the tail
+// decays, then a minute of noise, on the same model.
+void tailBenchmark(benchmark::State& state, KernelPath path, Room room)
+{
+    if (!setKernelOverride(path)) {
+        state.SkipWithError("this machine cannot run this path");
+        return;
+    }
+    auto model = defaultModel();
+    if (room == Room::Longest) {
+        model->setRoomSize(1.0f);
+        model->setDamp(0.0f);
+    }
+    BenchBlock noise(kTailBlockFrames, 0.5f, 11);
+    BenchBlock silence(kTailBlockFrames, 0.0f, 11);
+    BenchBlock burst(kBurstFrames, 1.0f, 13);
+    double tailNs = 0.0;
+    double noiseNs = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        model->clearNetwork();
+        burst.restore();
+        model->processReplace(burst.inputs.data(), burst.outputs.data(), kBurstFrames);
+        state.ResumeTiming();
+        tailNs += processMinute(*model, silence);
+        noiseNs += processMinute(*model, noise);
+    }
+    const double totalFrames = static_cast<double>(state.iterations()) * kMinuteFrames;
+    state.counters["tail_ns_per_frame"] = tailNs / totalFrames;
+    state.counters["noise_ns_per_frame"] = noiseNs / totalFrames;
+    setKernelOverride(KernelPath::Automatic);
+}
+
+// Keeps, for each benchmark, the counters of its least disturbed repetition
+// (the one whose sum of both sides is lowest) for the closing tables.
+class FigureReporter : public benchmark::ConsoleReporter {
+public:
+    using Figures = std::map<std::string, double>;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            Figures figures;
+            double sum = 0.0;
+            for (const auto& [name, counter] : run.counters) {
+                figures[name] = counter.value;
+                sum += counter.value;
+            }
+            const auto [entry, inserted] = best.try_emplace(run.run_name.function_name, sum, figures);
+            if (!inserted && sum < entry->second.first)
+                entry->second = {sum, figures};
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    double figure(const std::string& benchmark, const std::string& counter) const
+    {
+        const auto found = best.find(benchmark);
+        if (found == best.end())
+            return 0.0;
+        const auto value = found->second.second.find(counter);
+        return value == found->second.second.end() ? 0.0 : value->second;
+    }
+
+private:
+    std::map<std::string, std::pair<double, Figures>> best;
+};
+
+std::string guardName(KernelPath path, std::int32_t frames)
+{
+    return std::string("guard/") + kernelPathName(path) + "/" + std::to_string(frames);
+}
+
+std::string tailName(KernelPath path, Room room)
+{
+    return std::string("tail_and_noise/") + kernelPathName(path) + "/" + roomName(room);
+}
+
+void registerAll()
+{
+    for (KernelPath path : kPaths)
+        for (std::int32_t frames : kGuardBlockSizes)
+            benchmark::RegisterBenchmark(guardName(path, frames).c_str(), guardBenchmark, path, frames)
+                ->Repetitions(5);
+    for (KernelPath path : kPaths)
+        for (Room room : {Room::Default, Room::Longest})
+            benchmark::RegisterBenchmark(tailName(path, room).c_str(), tailBenchmark, path, room)
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(3);
+}
+
+void printFigures(const FigureReporter& reporter)
+{
+    std::printf("\nNon-finite guard: processReplace against the kernel alone, ns per frame\n");
+    std::printf("%-10s %6s | %10s | %10s | %18s\n", "path", "block", "kernel", "guarded", "guard cost");
+    for (KernelPath path : kPaths) {
+        for (std::int32_t frames : kGuardBlockSizes) {
+            const double kernel = reporter.figure(guardName(path, frames), "kernel_ns_per_frame");
+            const double guarded = reporter.figure(guardName(path, frames), "guarded_ns_per_frame");
+            if (kernel <= 0.0 || guarded <= 0.0)
+                continue;
+            std::printf("%-10s %6d | %10.3f | %10.3f | %+8.3f (%+5.1f%%)\n", kernelPathName(path), frames, kernel,
+                        guarded, guarded - kernel, 100.0 * (guarded / kernel - 1.0));
+        }
+    }
+    std::printf("\nA minute of silence after a loud burst against a minute of noise, ns per frame\n");
+    std::printf("%-10s %-8s | %10s | %10s | %12s\n", "path", "room", "noise", "tail", "tail / noise");
+    for (KernelPath path : kPaths) {
+        for (Room room : {Room::Default, Room::Longest}) {
+            const double noise = reporter.figure(tailName(path, room), "noise_ns_per_frame");
+            const double tail = reporter.figure(tailName(path, room), "tail_ns_per_frame");
+            if (noise <= 0.0 || tail <= 0.0)
+                continue;
+            std::printf("%-10s %-8s | %10.3f | %10.3f | %12.3f\n", kernelPathName(path), roomName(room), noise,
+                        tail, tail / noise);
+        }
+    }
+}
+
+} // namespace
+} // namespace halvorin
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    halvorin::registerAll();
+    halvorin::FigureReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    halvorin::printFigures(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
