@@ -46,10 +46,14 @@ VstPluginMainProc entryPoint(void* library)
 
 PluginHost::PluginHost(const std::string& libraryPath) : path(libraryPath)
 {
-    library = ::dlopen(asFilePath(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string file = asFilePath(path);
+    library = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
-        const char* reason = ::dlerror();
-        throw failure("cannot load the plug-in " + path + ": " + (reason ? reason : "unknown reason"));
+        const char* error = ::dlerror();
+        std::string reason = error ? error : "unknown reason";
+        if (reason.rfind(file + ": ", 0) == 0)
+            reason.erase(0, file.size() + 2); // the name is in our message already
+        throw failure("cannot load the plug-in " + path + ": " + reason);
     }
     try {
         const VstPluginMainProc entry = entryPoint(library);
