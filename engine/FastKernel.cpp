@@ -2,8 +2,6 @@
 
 #include "Denormal.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -51,40 +49,80 @@ std::uint32_t shortestDelay(const ReverbModel& model)
     return shortest;
 }
 
-// A short copy, done here rather than by the C library: on some machines its
-// memmove is slow for such sizes, and these run in the audio path.
-void copySamples(const float* from, std::uint32_t count, float* to)
+// A run of frames on one delay line: frame f of the run is sample
+// index + f, or f - beforeEnd once past the end of the line.
+struct Run {
+    float* buffer;
+    std::uint32_t index;
+    std::uint32_t beforeEnd; // frames before the run wraps
+
+    float& at(std::uint32_t f) const { return f < beforeEnd ? buffer[index + f] : buffer[f - beforeEnd]; }
+};
+
+Run runOf(const DelayLine& line)
 {
-    std::uint32_t i = 0;
-    for (; i + 4 <= count; i += 4)
-        _mm_storeu_ps(to + i, _mm_loadu_ps(from + i));
-    for (; i < count; ++i)
-        to[i] = from[i];
+    return Run{line.buffer.get(), line.index, line.length - line.index};
 }
 
-// The next `frames` samples of a delay line as one contiguous run: the line
-// itself, or a staged copy when the run wraps around its end.
-float* openWindow(const DelayLine& line, float* staging, std::uint32_t frames)
+// A pointer p such that p + f addresses frame f's sample, for the frames
+// from `offset` on. It may lie outside the buffer (only p + f is ever
+// dereferenced), so it is formed by integer arithmetic.
+float* shifted(float* base, std::uint32_t offset)
 {
-    float* buffer = line.buffer.get();
-    const std::uint32_t beforeEnd = line.length - line.index;
-    if (frames <= beforeEnd)
-        return buffer + line.index;
-    copySamples(buffer + line.index, beforeEnd, staging);
-    copySamples(buffer, frames - beforeEnd, staging + beforeEnd);
-    return staging;
+    return reinterpret_cast<float*>(reinterpret_cast<std::uintptr_t>(base) - offset * sizeof(float));
 }
 
-// Puts a staged run back and advances the line as `frames` single steps would.
-void closeWindow(DelayLine& line, const float* window, std::uint32_t frames)
-{
-    float* buffer = line.buffer.get();
-    const std::uint32_t beforeEnd = line.length - line.index;
-    if (frames > beforeEnd) {
-        copySamples(window, beforeEnd, buffer + line.index);
-        copySamples(window + beforeEnd, frames - beforeEnd, buffer);
+struct SwitchList {
+    FastKernelJob::WindowSwitch* entries;
+    int count = 0;
+
+    void add(int frame, float** window, float* base) { entries[count++] = {frame, window, base}; }
+
+    void finish()
+    {
+        std::sort(entries, entries + count,
+                  [](const FastKernelJob::WindowSwitch& a, const FastKernelJob::WindowSwitch& b) {
+                      return a.frame < b.frame;
+                  });
+        entries[count] = {FastKernelJob::kNoMoreSwitches, nullptr, nullptr};
     }
-    line.index = frames >= beforeEnd ? frames - beforeEnd : line.index + frames;
+};
+
+// Points the window at the run, and when the run wraps, schedules the
+// switches: to the staged vector that straddles the end (unless the end falls
+// between two vectors of `step` frames), then to the start of the line.
+void openWindow(const Run& run, std::uint32_t frames, std::uint32_t step, float** window, float* straddle,
+                SwitchList& switches)
+{
+    *window = run.buffer + run.index;
+    if (run.beforeEnd >= frames)
+        return;
+    const std::uint32_t straddleStart = run.beforeEnd - run.beforeEnd % step;
+    float* const wrapped = shifted(run.buffer, run.beforeEnd);
+    if (straddleStart == run.beforeEnd) {
+        switches.add(static_cast<int>(straddleStart), window, wrapped);
+        return;
+    }
+    const std::uint32_t straddleEnd = std::min(straddleStart + step, frames);
+    for (std::uint32_t f = straddleStart; f < straddleEnd; ++f)
+        straddle[f - straddleStart] = run.at(f);
+    switches.add(static_cast<int>(straddleStart), window, shifted(straddle, straddleStart));
+    if (straddleEnd < frames)
+        switches.add(static_cast<int>(straddleEnd), window, wrapped);
+}
+
+// Puts a staged straddling vector back and advances the line as `frames`
+// single steps would.
+void closeWindow(DelayLine& line, const Run& run, std::uint32_t frames, std::uint32_t step,
+                 const float* straddle)
+{
+    if (run.beforeEnd < frames && run.beforeEnd % step != 0) {
+        const std::uint32_t straddleStart = run.beforeEnd - run.beforeEnd % step;
+        const std::uint32_t straddleEnd = std::min(straddleStart + step, frames);
+        for (std::uint32_t f = straddleStart; f < straddleEnd; ++f)
+            run.at(f) = straddle[f - straddleStart];
+    }
+    line.index = frames >= run.beforeEnd ? frames - run.beforeEnd : line.index + frames;
 }
 
 float flushed(float value)
@@ -145,7 +183,7 @@ void runReference(BlockForm form, ReverbModel& model, float** inputs, float** ou
 } // namespace
 
 void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs, std::int32_t frames,
-                 SubBlockKernel subBlock)
+                 SubBlockKernel subBlock, int allpassStep)
 {
     if (frames <= 0)
         return;
@@ -157,14 +195,18 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
         return;
     }
 
-    FastKernelJob job;
+    FastKernelJob& job = m.kernelScratch.subBlockJob();
     fillJob(job, m, form);
     const KernelScratch& scratch = m.kernelScratch;
+    constexpr std::uint32_t kCombStep = 4;
+    const auto apStep = static_cast<std::uint32_t>(allpassStep);
 
     // The elements' last outputs, which the frame-by-frame steps leave in
     // their fields, taken from the last frame of the last sub-block.
     float lastCombOutput[kNumCombs][kNumChannels];
     float lastBufferOutput[kNumAllpasses][kNumChannels];
+    Run combRuns[kNumCombs][kNumChannels];
+    Run allpassRuns[kNumAllpasses][kNumChannels];
     std::uint32_t lastRun = 0;
 
     std::int32_t done = 0;
@@ -174,29 +216,35 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
             job.inputs[c] = inputs[c] + done;
             job.outputs[c] = outputs[c] + done;
         }
+        SwitchList combSwitches{job.combSwitches};
+        SwitchList allpassSwitches{job.allpassSwitches};
         for (int k = 0; k < kNumCombs; ++k) {
             for (int c = 0; c < kNumChannels; ++c) {
-                float* window = openWindow(m.combs[c][k].delayLine, scratch.stagingRow(k * 4 + c), n);
-                job.combWindow[k][c] = window;
-                lastCombOutput[k][c] = flushed(window[n - 1]);
+                const Run& run = combRuns[k][c] = runOf(m.combs[c][k].delayLine);
+                lastCombOutput[k][c] = flushed(run.at(n - 1));
+                openWindow(run, n, kCombStep, &job.combWindow[k][c], job.straddle[k * 4 + c], combSwitches);
             }
         }
         for (int s = 0; s < kNumAllpasses; ++s) {
             for (int c = 0; c < kNumChannels; ++c) {
-                float* window = openWindow(m.allpasses[c][s].delayLine, scratch.stagingRow(32 + s * 4 + c), n);
-                job.allpassWindow[s][c] = window;
-                lastBufferOutput[s][c] = flushed(window[n - 1]);
+                const Run& run = allpassRuns[s][c] = runOf(m.allpasses[c][s].delayLine);
+                lastBufferOutput[s][c] = flushed(run.at(n - 1));
+                openWindow(run, n, apStep, &job.allpassWindow[s][c], job.straddle[32 + s * 4 + c],
+                           allpassSwitches);
             }
         }
+        combSwitches.finish();
+        allpassSwitches.finish();
 
         subBlock(job, static_cast<int>(n));
 
         for (int k = 0; k < kNumCombs; ++k)
             for (int c = 0; c < kNumChannels; ++c)
-                closeWindow(m.combs[c][k].delayLine, job.combWindow[k][c], n);
+                closeWindow(m.combs[c][k].delayLine, combRuns[k][c], n, kCombStep, job.straddle[k * 4 + c]);
         for (int s = 0; s < kNumAllpasses; ++s)
             for (int c = 0; c < kNumChannels; ++c)
-                closeWindow(m.allpasses[c][s].delayLine, job.allpassWindow[s][c], n);
+                closeWindow(m.allpasses[c][s].delayLine, allpassRuns[s][c], n, apStep,
+                            job.straddle[32 + s * 4 + c]);
         done += static_cast<std::int32_t>(n);
         lastRun = n;
     }

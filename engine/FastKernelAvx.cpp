@@ -84,7 +84,9 @@ void combBank(FastKernelJob& job, int frames)
         feedback[p] = _mm256_loadu_ps(job.combFeedback[2 * p]);
     }
 
+    const FastKernelJob::WindowSwitch* next = job.combSwitches;
     for (int f = 0; f < frames; f += 4) {
+        applySwitches(next, f);
         __m256 lanes[kPairs][4]; // per pair, frame by frame: combs in lane order
 
         __m128 sum[kNumChannels] = {V::zero(), V::zero(), V::zero(), V::zero()};
@@ -141,8 +143,9 @@ void processSubBlockAvx(FastKernelJob& job, int frames)
     convertInputsAndFeed<Vec8>(job, 0, wide);
     convertInputsAndFeed<Vec4>(job, wide, frames);
     combBank(job, frames);
-    allpassChainAndOutput<Vec8>(job, 0, wide);
-    allpassChainAndOutput<Vec4>(job, wide, frames);
+    const FastKernelJob::WindowSwitch* next = job.allpassSwitches;
+    allpassChainAndOutput<Vec8>(job, 0, wide, next);
+    allpassChainAndOutput<Vec4>(job, wide, frames, next);
 }
 
 } // namespace halvorin

@@ -19,11 +19,26 @@ struct FastKernelJob {
     float* inputs[kNumChannels];
     float* outputs[kNumChannels];
 
-    // The delay-line samples of the sub-block's frames, contiguous: the line
-    // itself where the run does not wrap, otherwise a staged copy. Frame i
-    // reads window[i] and writes its new sample back to window[i].
+    // The delay-line samples of the sub-block's frames: frame f of the run
+    // reads window[f] and writes its new sample back to window[f]. A window
+    // starts as the line at its position; where the run wraps around the end
+    // of the line, a switch (below) moves the window so that the same
+    // expression reaches the start of the line. The one vector of frames that
+    // straddles the end is served from a staged copy of its few samples.
     float* combWindow[kNumCombs][kNumChannels];
     float* allpassWindow[kNumAllpasses][kNumChannels];
+
+    // From frame `frame` on, `*window` is `base`. Each list is in ascending
+    // order of frames, and ends with a switch at kNoMoreSwitches.
+    struct WindowSwitch {
+        int frame;
+        float** window;
+        float* base;
+    };
+    static constexpr int kNoMoreSwitches = 0x7fffffff;
+    WindowSwitch combSwitches[2 * kNumCombs * kNumChannels + 1];       // at multiples of 4 frames
+    WindowSwitch allpassSwitches[2 * kNumAllpasses * kNumChannels + 1]; // at multiples of the vector width
+    float straddle[(kNumCombs + kNumAllpasses) * kNumChannels][8];
 
     // Working rows of the sub-block, one per reverb channel.
     float* feed[kNumChannels]; // the comb bank's input
@@ -51,8 +66,12 @@ struct FastKernelJob {
     bool accumulate = false; // processMix: junction in the comb bank, outputs added to
 };
 
-// One sub-block of `frames` frames, a positive multiple of 4.
+// One sub-block of `frames` frames, a positive multiple of 4. The allpass
+// windows switch at multiples of the kernel's vector width (kAllpassStep...),
+// the comb windows at multiples of 4 frames.
 void processSubBlockSse2(FastKernelJob& job, int frames);
 void processSubBlockAvx(FastKernelJob& job, int frames);
+inline constexpr int kAllpassStepSse2 = 4;
+inline constexpr int kAllpassStepAvx = 8;
 
 } // namespace halvorin

@@ -22,7 +22,9 @@ void combBank(FastKernelJob& job, int frames)
     for (int k = 0; k < kNumCombs; ++k)
         state[k] = V::load(job.filterStore[k]);
 
+    const FastKernelJob::WindowSwitch* next = job.combSwitches;
     for (int f = 0; f < frames; f += 4) {
+        applySwitches(next, f);
         __m128 lanes[kNumCombs][4]; // per comb index, frame by frame: the four channels
 
         __m128 sum[kNumChannels] = {V::zero(), V::zero(), V::zero(), V::zero()};
@@ -69,7 +71,8 @@ void processSubBlockSse2(FastKernelJob& job, int frames)
 {
     convertInputsAndFeed<Vec4>(job, 0, frames);
     combBank(job, frames);
-    allpassChainAndOutput<Vec4>(job, 0, frames);
+    const FastKernelJob::WindowSwitch* next = job.allpassSwitches;
+    allpassChainAndOutput<Vec4>(job, 0, frames, next);
 }
 
 } // namespace halvorin

@@ -111,8 +111,15 @@ void convertInputsAndFeed(FastKernelJob& job, int from, int to)
 
 // The allpass chain on the comb sums, then recombination, weighting, the
 // dry/wet mix and the conversion back to the boundary order.
+// Moves every window whose switch falls on frame f.
+inline void applySwitches(const FastKernelJob::WindowSwitch*& next, int f)
+{
+    for (; next->frame == f; ++next)
+        *next->window = next->base;
+}
+
 template <class V>
-void allpassChainAndOutput(FastKernelJob& job, int from, int to)
+void allpassChainAndOutput(FastKernelJob& job, int from, int to, const FastKernelJob::WindowSwitch*& next)
 {
     using Reg = typename V::Reg;
     const bool replacing = !job.accumulate;
@@ -132,6 +139,7 @@ void allpassChainAndOutput(FastKernelJob& job, int from, int to)
         weight[k] = V::broadcast(job.cornerWeight[k]);
 
     for (int f = from; f < to; f += V::kWidth) {
+        applySwitches(next, f);
         Reg a[kNumChannels];
         for (int c = 0; c < kNumChannels; ++c)
             a[c] = V::load(job.sum[c] + f);

@@ -15,6 +15,11 @@ std::size_t scratchFloats(std::uint32_t frames)
     return static_cast<std::size_t>(KernelScratch::kRows) * frames + kAlignmentFloats;
 }
 
+std::size_t scratchBytes(std::uint32_t frames)
+{
+    return scratchFloats(frames) * sizeof(float) + sizeof(FastKernelJob);
+}
+
 std::size_t delayLineBytes(const ReverbModel& model)
 {
     std::size_t samples = 0;
@@ -31,6 +36,7 @@ std::size_t delayLineBytes(const ReverbModel& model)
 
 void KernelScratch::reserve(std::uint32_t wanted)
 {
+    job.reset();
     storage.reset();
     rows = nullptr;
     allocatedFloats = 0;
@@ -38,6 +44,7 @@ void KernelScratch::reserve(std::uint32_t wanted)
     if (wanted == 0)
         return;
     const std::size_t count = scratchFloats(wanted);
+    job = std::make_unique<FastKernelJob>();
     storage = std::make_unique<float[]>(count);
     const auto address = reinterpret_cast<std::uintptr_t>(storage.get());
     const std::uintptr_t alignment = kAlignmentFloats * sizeof(float);
@@ -57,11 +64,12 @@ std::uint32_t subBlockFramesFor(const ReverbModel& model)
         for (const AllpassFilter& allpass : channel)
             shortest = std::min(shortest, allpass.delayLine.length);
 
-    // An eighth of the delay lines' bytes at most: at 44.1 kHz this never
-    // limits; at very low rates it shortens the sub-block or turns it off.
-    const std::size_t budget = delayLineBytes(model) / 8;
+    // A fifth of the delay lines' bytes at most: at 44.1 kHz (some 5 %) this
+    // never limits; at very low rates it shortens the sub-block or turns the
+    // vectorised path off.
+    const std::size_t budget = delayLineBytes(model) / 5;
     std::uint32_t frames = shortest & ~3u;
-    while (frames > 0 && scratchFloats(frames) * sizeof(float) > budget)
+    while (frames > 0 && scratchBytes(frames) > budget)
         frames -= 4;
     return frames;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FastKernelJob.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -8,29 +10,28 @@ namespace halvorin {
 
 class ReverbModel;
 
-// Working storage of the vectorised block kernel: per sub-block a staging row
-// for each delay line whose run of samples wraps, and the comb bank's input
-// and output rows. Owned by the model and sized by its init, so processing
-// never allocates.
+// Working storage of the vectorised block kernel: the record a sub-block
+// works from, and the comb bank's input and output rows. Owned by the model
+// and sized by its init, so processing never allocates.
 class KernelScratch {
 public:
-    static constexpr int kStagingRows = 48; // 32 combs and 16 allpasses
-    static constexpr int kRows = kStagingRows + 8;
+    static constexpr int kRows = 2 * 4; // feeds and sums of four channels
 
     // Room for sub-blocks of up to `frames` frames (a multiple of 4; 0 gives
     // none, and the kernel then uses the reference path).
     void reserve(std::uint32_t frames);
 
     std::uint32_t framesPerSubBlock() const { return frames; }
-    std::size_t bytes() const { return allocatedFloats * sizeof(float); }
+    std::size_t bytes() const { return allocatedFloats * sizeof(float) + (job ? sizeof(FastKernelJob) : 0); }
 
-    float* stagingRow(int element) const { return row(element); }
-    float* feedRow(int channel) const { return row(kStagingRows + channel); }
-    float* sumRow(int channel) const { return row(kStagingRows + 4 + channel); }
+    FastKernelJob& subBlockJob() const { return *job; }
+    float* feedRow(int channel) const { return row(channel); }
+    float* sumRow(int channel) const { return row(4 + channel); }
 
 private:
     float* row(int index) const { return rows + static_cast<std::size_t>(index) * frames; }
 
+    std::unique_ptr<FastKernelJob> job;
     std::unique_ptr<float[]> storage;
     float* rows = nullptr; // `storage` rounded up to a cache line
     std::size_t allocatedFloats = 0;

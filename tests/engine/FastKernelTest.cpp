@@ -24,9 +24,9 @@ namespace {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(NDEBUG)
 constexpr int kScenariosPerRate = 2;
 #else
-constexpr int kScenariosPerRate = 12;
+constexpr int kScenariosPerRate = 16;
 #endif
-constexpr int kBlocksPerScenario = 160;
+constexpr int kBlocksPerScenario = 300;
 
 std::vector<KernelPath> vectorPathsOfThisMachine()
 {
@@ -327,7 +327,7 @@ TEST_F(FastKernel, MatchesTheReferenceBitForBitOverRandomScenarios)
         std::printf("This machine has no usable AVX; only the SSE2 path is compared.\n");
 
     std::uint32_t seed = 1;
-    for (float rate : {44100.0f, 48000.0f, 5207.0f, 11025.0f, 96000.0f}) {
+    for (float rate : {44100.0f, 48000.0f, 5207.0f, 8000.0f, 11025.0f, 96000.0f}) {
         for (int scenario = 0; scenario < kScenariosPerRate; ++scenario) {
             runScenario(rate, seed++, paths);
             if (HasFatalFailure())
@@ -370,7 +370,7 @@ TEST_F(FastKernel, VectorisesAllButTheLastFramesInRunsNoLongerThanTheShortestDel
             outputs[c] = out[c].data();
         }
         gRuns.clear();
-        fastProcess(BlockForm::Replace, model, inputs, outputs, test.frames, countingSubBlock);
+        fastProcess(BlockForm::Replace, model, inputs, outputs, test.frames, countingSubBlock, kAllpassStepSse2);
 
         int vectorised = 0;
         for (int run : gRuns) {
@@ -396,27 +396,44 @@ TEST_F(FastKernel, OverridesOnlyToPathsTheMachineRuns)
               kernelPathAvailable(KernelPath::Avx) ? KernelPath::Avx : KernelPath::Sse2);
 }
 
-// The model's memory, scratch included, stays within a quarter above what
-// its delay lines need, at the plug-in's rate and at low and high ones.
+std::size_t delayLineBytes(const ReverbModel& model)
+{
+    std::size_t bytes = 0;
+    for (const auto& channel : model.combs)
+        for (const CombFilter& comb : channel)
+            bytes += comb.delayLine.capacity * sizeof(float);
+    for (const auto& channel : model.allpasses)
+        for (const AllpassFilter& allpass : channel)
+            bytes += allpass.delayLine.capacity * sizeof(float);
+    return bytes;
+}
+
+// The model's memory, scratch included, stays within a quarter above what its
+// delay lines need, at the plug-in's rate and above; with the full sub-block.
 TEST_F(FastKernel, ScratchKeepsTheModelWithinAQuarterOfItsDelayLines)
 {
-    for (float rate : {44100.0f, 48000.0f, 5207.0f, 192000.0f}) {
+    for (float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
         ReverbModel model;
         model.init(rate);
-        std::size_t delayBytes = 0;
-        for (const auto& channel : model.combs)
-            for (const CombFilter& comb : channel)
-                delayBytes += comb.delayLine.capacity * sizeof(float);
-        for (const auto& channel : model.allpasses)
-            for (const AllpassFilter& allpass : channel)
-                delayBytes += allpass.delayLine.capacity * sizeof(float);
         const std::size_t overheadBytes = sizeof(ReverbModel) +
                                           static_cast<std::size_t>(model.junction.size) * sizeof(float) +
                                           model.kernelScratch.bytes();
-        EXPECT_LE(overheadBytes, delayBytes / 4) << "rate " << rate;
-        if (rate >= 44100.0f) {
-            EXPECT_EQ(model.kernelScratch.framesPerSubBlock(), std::min(kMaxSubBlockFrames, 180u));
-        }
+        EXPECT_LE(overheadBytes, delayLineBytes(model) / 4) << "rate " << rate;
+        EXPECT_EQ(model.kernelScratch.framesPerSubBlock(), std::min(kMaxSubBlockFrames, 180u)) << "rate " << rate;
+    }
+}
+
+// At low rates, where the model's own fields outweigh its short delay lines,
+// the scratch still takes at most a fifth of them, and the delays, not the
+// budget, bound the sub-block down to 5207 Hz.
+TEST_F(FastKernel, LowRatesKeepAShortSubBlockWithinTheScratchBudget)
+{
+    struct Case { float rate; std::uint32_t frames; };
+    for (const Case& test : {Case{11025.0f, 44}, Case{8000.0f, 32}, Case{5207.0f, 20}, Case{1000.0f, 0}}) {
+        ReverbModel model;
+        model.init(test.rate);
+        EXPECT_EQ(model.kernelScratch.framesPerSubBlock(), test.frames) << "rate " << test.rate;
+        EXPECT_LE(model.kernelScratch.bytes(), delayLineBytes(model) / 5) << "rate " << test.rate;
     }
 }
 
