@@ -88,15 +88,9 @@ struct SwitchList {
     }
 };
 
-// Points the window at the run, and when the run wraps, schedules the
-// switches: to the staged vector that straddles the end (unless the end falls
-// between two vectors of `step` frames), then to the start of the line.
-void openWindow(const Run& run, std::uint32_t frames, std::uint32_t step, float** window, float* straddle,
-                SwitchList& switches)
+void scheduleWrap(const Run& run, std::uint32_t frames, std::uint32_t step, float** window, float* straddle,
+                  SwitchList& switches)
 {
-    *window = run.buffer + run.index;
-    if (run.beforeEnd >= frames)
-        return;
     const std::uint32_t straddleStart = run.beforeEnd - run.beforeEnd % step;
     float* const wrapped = shifted(run.buffer, run.beforeEnd);
     if (straddleStart == run.beforeEnd) {
@@ -111,18 +105,38 @@ void openWindow(const Run& run, std::uint32_t frames, std::uint32_t step, float*
         switches.add(static_cast<int>(straddleEnd), window, wrapped);
 }
 
+void unstageStraddle(const Run& run, std::uint32_t frames, std::uint32_t step, const float* straddle)
+{
+    const std::uint32_t straddleStart = run.beforeEnd - run.beforeEnd % step;
+    const std::uint32_t straddleEnd = std::min(straddleStart + step, frames);
+    for (std::uint32_t f = straddleStart; f < straddleEnd; ++f)
+        run.at(f) = straddle[f - straddleStart];
+}
+
+// Points the window at the run, and when the run wraps, schedules the
+// switches: to the staged vector that straddles the end (unless the end falls
+// between two vectors of `step` frames), then to the start of the line.
+inline void openWindow(const Run& run, std::uint32_t frames, std::uint32_t step, float** window,
+                       float* straddle, SwitchList& switches)
+{
+    *window = run.buffer + run.index;
+    if (run.beforeEnd >= frames)
+        return;
+    scheduleWrap(run, frames, step, window, straddle, switches);
+}
+
 // Puts a staged straddling vector back and advances the line as `frames`
 // single steps would.
-void closeWindow(DelayLine& line, const Run& run, std::uint32_t frames, std::uint32_t step,
-                 const float* straddle)
+inline void closeWindow(DelayLine& line, std::uint32_t frames, std::uint32_t step, const float* straddle)
 {
-    if (run.beforeEnd < frames && run.beforeEnd % step != 0) {
-        const std::uint32_t straddleStart = run.beforeEnd - run.beforeEnd % step;
-        const std::uint32_t straddleEnd = std::min(straddleStart + step, frames);
-        for (std::uint32_t f = straddleStart; f < straddleEnd; ++f)
-            run.at(f) = straddle[f - straddleStart];
+    const std::uint32_t beforeEnd = line.length - line.index;
+    if (frames < beforeEnd) {
+        line.index += frames;
+        return;
     }
-    line.index = frames >= run.beforeEnd ? frames - run.beforeEnd : line.index + frames;
+    if (frames > beforeEnd && beforeEnd % step != 0)
+        unstageStraddle(runOf(line), frames, step, straddle);
+    line.index = frames - beforeEnd;
 }
 
 float flushed(float value)
@@ -205,13 +219,12 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
     // their fields, taken from the last frame of the last sub-block.
     float lastCombOutput[kNumCombs][kNumChannels];
     float lastBufferOutput[kNumAllpasses][kNumChannels];
-    Run combRuns[kNumCombs][kNumChannels];
-    Run allpassRuns[kNumAllpasses][kNumChannels];
     std::uint32_t lastRun = 0;
 
     std::int32_t done = 0;
     while (frames - done >= 4) {
         const std::uint32_t n = std::min(runFrames, static_cast<std::uint32_t>(frames - done) & ~3u);
+        const bool lastSubBlock = frames - done - static_cast<std::int32_t>(n) < 4;
         for (int c = 0; c < kNumChannels; ++c) {
             job.inputs[c] = inputs[c] + done;
             job.outputs[c] = outputs[c] + done;
@@ -220,15 +233,17 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
         SwitchList allpassSwitches{job.allpassSwitches};
         for (int k = 0; k < kNumCombs; ++k) {
             for (int c = 0; c < kNumChannels; ++c) {
-                const Run& run = combRuns[k][c] = runOf(m.combs[c][k].delayLine);
-                lastCombOutput[k][c] = flushed(run.at(n - 1));
+                const Run run = runOf(m.combs[c][k].delayLine);
+                if (lastSubBlock)
+                    lastCombOutput[k][c] = flushed(run.at(n - 1));
                 openWindow(run, n, kCombStep, &job.combWindow[k][c], job.straddle[k * 4 + c], combSwitches);
             }
         }
         for (int s = 0; s < kNumAllpasses; ++s) {
             for (int c = 0; c < kNumChannels; ++c) {
-                const Run& run = allpassRuns[s][c] = runOf(m.allpasses[c][s].delayLine);
-                lastBufferOutput[s][c] = flushed(run.at(n - 1));
+                const Run run = runOf(m.allpasses[c][s].delayLine);
+                if (lastSubBlock)
+                    lastBufferOutput[s][c] = flushed(run.at(n - 1));
                 openWindow(run, n, apStep, &job.allpassWindow[s][c], job.straddle[32 + s * 4 + c],
                            allpassSwitches);
             }
@@ -240,11 +255,10 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
 
         for (int k = 0; k < kNumCombs; ++k)
             for (int c = 0; c < kNumChannels; ++c)
-                closeWindow(m.combs[c][k].delayLine, combRuns[k][c], n, kCombStep, job.straddle[k * 4 + c]);
+                closeWindow(m.combs[c][k].delayLine, n, kCombStep, job.straddle[k * 4 + c]);
         for (int s = 0; s < kNumAllpasses; ++s)
             for (int c = 0; c < kNumChannels; ++c)
-                closeWindow(m.allpasses[c][s].delayLine, allpassRuns[s][c], n, apStep,
-                            job.straddle[32 + s * 4 + c]);
+                closeWindow(m.allpasses[c][s].delayLine, n, apStep, job.straddle[32 + s * 4 + c]);
         done += static_cast<std::int32_t>(n);
         lastRun = n;
     }
