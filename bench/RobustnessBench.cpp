@@ -119,30 +119,33 @@ void guardBenchmark(benchmark::State& state, KernelPath path, std::int32_t frame
 enum class Room { Default, Longest };
 const char* roomName(Room room) { return room == Room::Default ? "default" : "longest"; }
 
-// A minute of blocks through processReplace.
-double processMinute(ReverbModel& model, BenchBlock& block)
+double processBlock(ReverbModel& model, BenchBlock& block)
 {
+    block.restore();
     const Clock::time_point start = Clock::now();
-    for (std::int32_t done = 0; done < kMinuteFrames; done += kTailBlockFrames) {
-        block.restore();
-        model.processReplace(block.inputs.data(), block.outputs.data(), kTailBlockFrames);
-        benchmark::DoNotOptimize(block.output[0][0]);
-    }
-    return nanoseconds(Clock::now() - start);
+    model.processReplace(block.inputs.data(), block.outputs.data(), kTailBlockFrames);
+    const Clock::time_point end = Clock::now();
+    benchmark::DoNotOptimize(block.output[0][0]);
+    return nanoseconds(end - start);
 }
 
-// Each iteration: a loud burst (untimed), a minute of silence while the tail
-// decays, then a minute of noise, on the same model.
+// Two models with the same settings: one gets a loud burst (untimed) and then
+// a minute of silence while its tail decays, the other a minute of noise. The
+// two take turns block by block, so that whatever else the machine does falls
+// on both alike.
 void tailBenchmark(benchmark::State& state, KernelPath path, Room room)
 {
     if (!setKernelOverride(path)) {
         state.SkipWithError("this machine cannot run this path");
         return;
     }
-    auto model = defaultModel();
+    auto tailModel = defaultModel();
+    auto noiseModel = defaultModel();
     if (room == Room::Longest) {
-        model->setRoomSize(1.0f);
-        model->setDamp(0.0f);
+        for (ReverbModel* model : {tailModel.get(), noiseModel.get()}) {
+            model->setRoomSize(1.0f);
+            model->setDamp(0.0f);
+        }
     }
     BenchBlock noise(kTailBlockFrames, 0.5f, 11);
     BenchBlock silence(kTailBlockFrames, 0.0f, 11);
@@ -151,12 +154,14 @@ void tailBenchmark(benchmark::State& state, KernelPath path, Room room)
     double noiseNs = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        model->clearNetwork();
+        tailModel->clearNetwork();
         burst.restore();
-        model->processReplace(burst.inputs.data(), burst.outputs.data(), kBurstFrames);
+        tailModel->processReplace(burst.inputs.data(), burst.outputs.data(), kBurstFrames);
         state.ResumeTiming();
-        tailNs += processMinute(*model, silence);
-        noiseNs += processMinute(*model, noise);
+        for (std::int32_t done = 0; done < kMinuteFrames; done += kTailBlockFrames) {
+            tailNs += processBlock(*tailModel, silence);
+            noiseNs += processBlock(*noiseModel, noise);
+        }
     }
     const double totalFrames = static_cast<double>(state.iterations()) * kMinuteFrames;
     state.counters["tail_ns_per_frame"] = tailNs / totalFrames;
