@@ -69,6 +69,7 @@ inline __m256 bothHalves(__m128 low, __m128 high)
 // chains are always in flight; transpose back and write the delay lines. The
 // channel sums and the junction work on the four frames of one comb as in the
 // SSE2 path.
+template <int kPairsPerGroup>
 void combBank(FastKernelJob& job, int frames)
 {
     using V = Vec4;
@@ -76,6 +77,7 @@ void combBank(FastKernelJob& job, int frames)
     const bool mixing = job.accumulate;
     const __m128 scatter = V::broadcast(job.scatter);
     const __m128 oneMinusScatter = V::broadcast(job.oneMinusScatter);
+    // Locals, so that the compiler knows the delay-line stores leave them be.
     __m256 state[kPairs], damp1[kPairs], damp2[kPairs], feedback[kPairs];
     for (int p = 0; p < kPairs; ++p) {
         state[p] = _mm256_loadu_ps(job.filterStore[2 * p]);
@@ -87,47 +89,55 @@ void combBank(FastKernelJob& job, int frames)
     const FastKernelJob::WindowSwitch* next = job.combSwitches;
     for (int f = 0; f < frames; f += 4) {
         applySwitches(next, f);
-        __m256 lanes[kPairs][4]; // per pair, frame by frame: combs in lane order
+        __m256 feed[4];
+        {
+            __m128 feedLane[kNumChannels];
+            for (int c = 0; c < kNumChannels; ++c)
+                feedLane[c] = V::load(job.feed[c] + f);
+            transpose4(feedLane);
+            for (int j = 0; j < 4; ++j)
+                feed[j] = bothHalves(feedLane[j], feedLane[j]);
+        }
 
         __m128 sum[kNumChannels] = {V::zero(), V::zero(), V::zero(), V::zero()};
-        for (int p = 0; p < kPairs; ++p) {
-            __m256 (&r)[4] = lanes[p];
-            for (int c = 0; c < kNumChannels; ++c)
-                r[c] = Vec8::flush(bothHalves(V::load(job.combWindow[2 * p][c] + f),
-                                              V::load(job.combWindow[2 * p + 1][c] + f)));
-            for (int c = 0; c < kNumChannels; ++c)
-                sum[c] = V::add(sum[c], _mm256_castps256_ps128(r[c]));
-            if (mixing)
-                scatterChannels<V>(sum, scatter, oneMinusScatter);
-            for (int c = 0; c < kNumChannels; ++c)
-                sum[c] = V::add(sum[c], _mm256_extractf128_ps(r[c], 1));
-            if (mixing)
-                scatterChannels<V>(sum, scatter, oneMinusScatter);
-            transpose4InHalves(r);
+        for (int group = 0; group < kPairs; group += kPairsPerGroup) {
+            constexpr auto kLaneRows = static_cast<unsigned>(kPairsPerGroup);
+            __m256 lanes[kLaneRows][4]; // per pair, frame by frame: combs in lane order
+            for (int g = 0; g < kPairsPerGroup; ++g) {
+                const int p = group + g;
+                __m256 (&r)[4] = lanes[g];
+                for (int c = 0; c < kNumChannels; ++c)
+                    r[c] = Vec8::flush(bothHalves(V::load(job.combWindow[2 * p][c] + f),
+                                                  V::load(job.combWindow[2 * p + 1][c] + f)));
+                for (int c = 0; c < kNumChannels; ++c)
+                    sum[c] = V::add(sum[c], _mm256_castps256_ps128(r[c]));
+                if (mixing)
+                    scatterChannels<V>(sum, scatter, oneMinusScatter);
+                for (int c = 0; c < kNumChannels; ++c)
+                    sum[c] = V::add(sum[c], _mm256_extractf128_ps(r[c], 1));
+                if (mixing)
+                    scatterChannels<V>(sum, scatter, oneMinusScatter);
+                transpose4InHalves(r);
+            }
+            for (int j = 0; j < 4; ++j) {
+                for (int g = 0; g < kPairsPerGroup; ++g) {
+                    const int p = group + g;
+                    state[p] = Vec8::flush(Vec8::add(Vec8::mul(lanes[g][j], damp2[p]), Vec8::mul(state[p], damp1[p])));
+                    lanes[g][j] = Vec8::add(Vec8::mul(state[p], feedback[p]), feed[j]);
+                }
+            }
+            for (int g = 0; g < kPairsPerGroup; ++g) {
+                const int p = group + g;
+                __m256 (&r)[4] = lanes[g];
+                transpose4InHalves(r);
+                for (int c = 0; c < kNumChannels; ++c) {
+                    V::store(job.combWindow[2 * p][c] + f, _mm256_castps256_ps128(r[c]));
+                    V::store(job.combWindow[2 * p + 1][c] + f, _mm256_extractf128_ps(r[c], 1));
+                }
+            }
         }
         for (int c = 0; c < kNumChannels; ++c)
             V::store(job.sum[c] + f, sum[c]);
-
-        __m128 feedLane[kNumChannels];
-        for (int c = 0; c < kNumChannels; ++c)
-            feedLane[c] = V::load(job.feed[c] + f);
-        transpose4(feedLane);
-        for (int j = 0; j < 4; ++j) {
-            const __m256 feed = bothHalves(feedLane[j], feedLane[j]);
-            for (int p = 0; p < kPairs; ++p) {
-                state[p] = Vec8::flush(Vec8::add(Vec8::mul(lanes[p][j], damp2[p]), Vec8::mul(state[p], damp1[p])));
-                lanes[p][j] = Vec8::add(Vec8::mul(state[p], feedback[p]), feed);
-            }
-        }
-
-        for (int p = 0; p < kPairs; ++p) {
-            __m256 (&r)[4] = lanes[p];
-            transpose4InHalves(r);
-            for (int c = 0; c < kNumChannels; ++c) {
-                V::store(job.combWindow[2 * p][c] + f, _mm256_castps256_ps128(r[c]));
-                V::store(job.combWindow[2 * p + 1][c] + f, _mm256_extractf128_ps(r[c], 1));
-            }
-        }
     }
 
     for (int p = 0; p < kPairs; ++p)
@@ -142,7 +152,7 @@ void processSubBlockAvx(FastKernelJob& job, int frames)
     const int wide = frames & ~7;
     convertInputsAndFeed<Vec8>(job, 0, wide);
     convertInputsAndFeed<Vec4>(job, wide, frames);
-    combBank(job, frames);
+    combBank<4>(job, frames);
     const FastKernelJob::WindowSwitch* next = job.allpassSwitches;
     allpassChainAndOutput<Vec8>(job, 0, wide, next);
     allpassChainAndOutput<Vec4>(job, wide, frames, next);

@@ -12,53 +12,62 @@ namespace {
 // recurrence, the one true frame-to-frame dependency, frame by frame with the
 // eight comb indices side by side: eight independent chains in flight. Third,
 // transpose back and write the delay lines.
+template <int kCombsPerGroup>
 void combBank(FastKernelJob& job, int frames)
 {
     using V = Vec4;
     const bool mixing = job.accumulate;
     const __m128 scatter = V::broadcast(job.scatter);
     const __m128 oneMinusScatter = V::broadcast(job.oneMinusScatter);
-    __m128 state[kNumCombs];
-    for (int k = 0; k < kNumCombs; ++k)
+    // Locals, so that the compiler knows the delay-line stores leave them be.
+    __m128 state[kNumCombs], damp1[kNumCombs], damp2[kNumCombs], feedback[kNumCombs];
+    for (int k = 0; k < kNumCombs; ++k) {
         state[k] = V::load(job.filterStore[k]);
+        damp1[k] = V::load(job.combDamp1[k]);
+        damp2[k] = V::load(job.combDamp2[k]);
+        feedback[k] = V::load(job.combFeedback[k]);
+    }
 
     const FastKernelJob::WindowSwitch* next = job.combSwitches;
     for (int f = 0; f < frames; f += 4) {
         applySwitches(next, f);
-        __m128 lanes[kNumCombs][4]; // per comb index, frame by frame: the four channels
-
-        __m128 sum[kNumChannels] = {V::zero(), V::zero(), V::zero(), V::zero()};
-        for (int k = 0; k < kNumCombs; ++k) {
-            __m128 (&r)[4] = lanes[k];
-            for (int c = 0; c < kNumChannels; ++c) {
-                r[c] = V::flush(V::load(job.combWindow[k][c] + f)); // the comb's output
-                sum[c] = V::add(sum[c], r[c]);
-            }
-            if (mixing)
-                scatterChannels<V>(sum, scatter, oneMinusScatter);
-            transpose4(r);
-        }
-        for (int c = 0; c < kNumChannels; ++c)
-            V::store(job.sum[c] + f, sum[c]);
-
         __m128 feedLane[kNumChannels];
         for (int c = 0; c < kNumChannels; ++c)
             feedLane[c] = V::load(job.feed[c] + f);
         transpose4(feedLane); // feedLane[j]: the four channels' feeds of frame f + j
-        for (int j = 0; j < 4; ++j) {
-            for (int k = 0; k < kNumCombs; ++k) {
-                state[k] = V::flush(V::add(V::mul(lanes[k][j], V::load(job.combDamp2[k])),
-                                           V::mul(state[k], V::load(job.combDamp1[k]))));
-                lanes[k][j] = V::add(V::mul(state[k], V::load(job.combFeedback[k])), feedLane[j]);
+
+        __m128 sum[kNumChannels] = {V::zero(), V::zero(), V::zero(), V::zero()};
+        for (int group = 0; group < kNumCombs; group += kCombsPerGroup) {
+            constexpr auto kLaneRows = static_cast<unsigned>(kCombsPerGroup);
+            __m128 lanes[kLaneRows][4]; // per comb index, frame by frame: the four channels
+            for (int g = 0; g < kCombsPerGroup; ++g) {
+                const int k = group + g;
+                __m128 (&r)[4] = lanes[g];
+                for (int c = 0; c < kNumChannels; ++c) {
+                    r[c] = V::flush(V::load(job.combWindow[k][c] + f)); // the comb's output
+                    sum[c] = V::add(sum[c], r[c]);
+                }
+                if (mixing)
+                    scatterChannels<V>(sum, scatter, oneMinusScatter);
+                transpose4(r);
+            }
+            for (int j = 0; j < 4; ++j) {
+                for (int g = 0; g < kCombsPerGroup; ++g) {
+                    const int k = group + g;
+                    state[k] = V::flush(V::add(V::mul(lanes[g][j], damp2[k]), V::mul(state[k], damp1[k])));
+                    lanes[g][j] = V::add(V::mul(state[k], feedback[k]), feedLane[j]);
+                }
+            }
+            for (int g = 0; g < kCombsPerGroup; ++g) {
+                const int k = group + g;
+                __m128 (&r)[4] = lanes[g];
+                transpose4(r);
+                for (int c = 0; c < kNumChannels; ++c)
+                    V::store(job.combWindow[k][c] + f, r[c]);
             }
         }
-
-        for (int k = 0; k < kNumCombs; ++k) {
-            __m128 (&r)[4] = lanes[k];
-            transpose4(r);
-            for (int c = 0; c < kNumChannels; ++c)
-                V::store(job.combWindow[k][c] + f, r[c]);
-        }
+        for (int c = 0; c < kNumChannels; ++c)
+            V::store(job.sum[c] + f, sum[c]);
     }
 
     for (int k = 0; k < kNumCombs; ++k)
@@ -70,7 +79,7 @@ void combBank(FastKernelJob& job, int frames)
 void processSubBlockSse2(FastKernelJob& job, int frames)
 {
     convertInputsAndFeed<Vec4>(job, 0, frames);
-    combBank(job, frames);
+    combBank<4>(job, frames);
     const FastKernelJob::WindowSwitch* next = job.allpassSwitches;
     allpassChainAndOutput<Vec4>(job, 0, frames, next);
 }
