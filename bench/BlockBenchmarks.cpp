@@ -161,6 +161,13 @@ void pluginBenchmark(benchmark::State& state, Form form, Method method, std::int
 // with other work.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    explicit RatioReporter(bool tableOnly) : quiet(tableOnly) {}
+
+    bool ReportContext(const Context& context) override
+    {
+        return quiet ? true : ConsoleReporter::ReportContext(context);
+    }
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
@@ -174,10 +181,14 @@ public:
             if (known == nsPerFrame.end() || found->second.value < known->second)
                 nsPerFrame[name] = found->second.value;
         }
-        ConsoleReporter::ReportRuns(runs);
+        if (!quiet)
+            ConsoleReporter::ReportRuns(runs);
     }
 
     std::map<std::string, double> nsPerFrame;
+
+private:
+    bool quiet;
 };
 
 std::string engineName(KernelPath path, Form form, Method method, std::int32_t frames)
@@ -252,13 +263,23 @@ void printRatios(const std::map<std::string, double>& ns)
 } // namespace
 } // namespace halvorin
 
+// --table_only: print only the closing table, not every run.
 int main(int argc, char** argv)
 {
+    bool tableOnly = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--table_only")
+            tableOnly = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     halvorin::registerAll();
-    halvorin::RatioReporter reporter;
+    halvorin::RatioReporter reporter(tableOnly);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     halvorin::printRatios(reporter.nsPerFrame);
     benchmark::Shutdown();
