@@ -1,6 +1,6 @@
 // Runs a fixed amount of audio through one kernel path, for instruction
 // counts under callgrind (repeatable where times are not):
-//   halvorin_kernel_run PATH FORM METHOD BLOCK BLOCKS
+//   halvorin_kernel_run PATH FORM METHOD BLOCK BLOCKS [RATE]
 // PATH reference|sse2|avx, FORM replace|mix, METHOD w|aformat. The
 // difference between two runs with different BLOCKS, divided by the frames
 // between them, is the cost per frame without start-up and tear-down.
@@ -19,8 +19,8 @@
 int main(int argc, char** argv)
 {
     using namespace halvorin;
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: %s reference|sse2|avx replace|mix w|aformat BLOCK BLOCKS\n", argv[0]);
+    if (argc != 6 && argc != 7) {
+        std::fprintf(stderr, "usage: %s reference|sse2|avx replace|mix w|aformat BLOCK BLOCKS [RATE]\n", argv[0]);
         return 2;
     }
     KernelPath path = KernelPath::Reference;
@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     }
 
     auto model = std::make_unique<ReverbModel>();
-    model->init(44100.0f);
+    model->init(argc == 7 ? static_cast<float>(std::atof(argv[6])) : 44100.0f);
     model->setMethod(aFormat ? 1.0f : 0.0f);
     const auto size = static_cast<std::size_t>(frames);
     std::array<std::vector<float>, 4> pristine, input, output;

@@ -197,7 +197,7 @@ void runReference(BlockForm form, ReverbModel& model, float** inputs, float** ou
 } // namespace
 
 void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs, std::int32_t frames,
-                 SubBlockKernel subBlock, int allpassStep)
+                 SubBlockKernel subBlock, int vectorStep)
 {
     if (frames <= 0)
         return;
@@ -212,8 +212,7 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
     FastKernelJob& job = m.kernelScratch.subBlockJob();
     fillJob(job, m, form);
     const KernelScratch& scratch = m.kernelScratch;
-    constexpr std::uint32_t kCombStep = 4;
-    const auto apStep = static_cast<std::uint32_t>(allpassStep);
+    const auto step = static_cast<std::uint32_t>(vectorStep);
 
     // The elements' last outputs, which the frame-by-frame steps leave in
     // their fields, taken from the last frame of the last sub-block.
@@ -236,7 +235,7 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
                 const Run run = runOf(m.combs[c][k].delayLine);
                 if (lastSubBlock)
                     lastCombOutput[k][c] = flushed(run.at(n - 1));
-                openWindow(run, n, kCombStep, &job.combWindow[k][c], job.straddle[k * 4 + c], combSwitches);
+                openWindow(run, n, step, &job.combWindow[k][c], job.straddle[k * 4 + c], combSwitches);
             }
         }
         for (int s = 0; s < kNumAllpasses; ++s) {
@@ -244,7 +243,7 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
                 const Run run = runOf(m.allpasses[c][s].delayLine);
                 if (lastSubBlock)
                     lastBufferOutput[s][c] = flushed(run.at(n - 1));
-                openWindow(run, n, apStep, &job.allpassWindow[s][c], job.straddle[32 + s * 4 + c],
+                openWindow(run, n, step, &job.allpassWindow[s][c], job.straddle[32 + s * 4 + c],
                            allpassSwitches);
             }
         }
@@ -255,10 +254,10 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
 
         for (int k = 0; k < kNumCombs; ++k)
             for (int c = 0; c < kNumChannels; ++c)
-                closeWindow(m.combs[c][k].delayLine, n, kCombStep, job.straddle[k * 4 + c]);
+                closeWindow(m.combs[c][k].delayLine, n, step, job.straddle[k * 4 + c]);
         for (int s = 0; s < kNumAllpasses; ++s)
             for (int c = 0; c < kNumChannels; ++c)
-                closeWindow(m.allpasses[c][s].delayLine, n, apStep, job.straddle[32 + s * 4 + c]);
+                closeWindow(m.allpasses[c][s].delayLine, n, step, job.straddle[32 + s * 4 + c]);
         done += static_cast<std::int32_t>(n);
         lastRun = n;
     }

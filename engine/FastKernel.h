@@ -16,8 +16,8 @@ using SubBlockKernel = void (*)(FastKernelJob& job, int frames);
 // be vectorised (the last 1-3 frames, delays shorter than 4 samples, buffers
 // that overlap other than output c being input c) goes to the reference
 // kernel, which continues from the same element state.
-// `allpassStep` is the granularity at which `subBlock` moves allpass windows.
+// `vectorStep` is the granularity at which `subBlock` moves windows.
 void fastProcess(BlockForm form, ReverbModel& model, float** inputs, float** outputs,
-                 std::int32_t frames, SubBlockKernel subBlock, int allpassStep);
+                 std::int32_t frames, SubBlockKernel subBlock, int vectorStep);
 
 } // namespace halvorin

@@ -61,16 +61,10 @@ inline __m256 bothHalves(__m128 low, __m128 high)
     return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
 }
 
-// The comb bank, four frames at a time, two comb indices per register: the
-// low half holds comb index 2p, the high half 2p + 1, four channels each, so
-// the lowpass recurrence steps eight combs at once. Each four frames go in
-// three phases: read, flush, sum and transpose every pair; step the four
-// pairs' recurrences side by side, frame by frame, so that four independent
-// chains are always in flight; transpose back and write the delay lines. The
-// channel sums and the junction work on the four frames of one comb as in the
-// SSE2 path.
+// The comb bank for a last run of four frames: as combBank, with the
+// transposes done within each 128-bit half.
 template <int kPairsPerGroup>
-void combBank(FastKernelJob& job, int frames)
+void combBankByFour(FastKernelJob& job, int from, int to, const FastKernelJob::WindowSwitch*& next)
 {
     using V = Vec4;
     constexpr int kPairs = kNumCombs / 2;
@@ -86,8 +80,7 @@ void combBank(FastKernelJob& job, int frames)
         feedback[p] = _mm256_loadu_ps(job.combFeedback[2 * p]);
     }
 
-    const FastKernelJob::WindowSwitch* next = job.combSwitches;
-    for (int f = 0; f < frames; f += 4) {
+    for (int f = from; f < to; f += 4) {
         applySwitches(next, f);
         __m256 feed[4];
         {
@@ -144,6 +137,113 @@ void combBank(FastKernelJob& job, int frames)
         _mm256_storeu_ps(job.filterStore[2 * p], state[p]);
 }
 
+// Eight rows of eight floats transposed in place: r[i][j] becomes r[j][i].
+inline void transpose8(__m256 (&r)[8])
+{
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]);
+    const __m256 t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]);
+    const __m256 t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]);
+    const __m256 t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]);
+    const __m256 t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 s0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 s1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 s2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 s3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 s4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 s5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 s6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 s7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps(s0, s4, 0x20);
+    r[1] = _mm256_permute2f128_ps(s1, s5, 0x20);
+    r[2] = _mm256_permute2f128_ps(s2, s6, 0x20);
+    r[3] = _mm256_permute2f128_ps(s3, s7, 0x20);
+    r[4] = _mm256_permute2f128_ps(s0, s4, 0x31);
+    r[5] = _mm256_permute2f128_ps(s1, s5, 0x31);
+    r[6] = _mm256_permute2f128_ps(s2, s6, 0x31);
+    r[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
+}
+
+// The comb bank, eight frames at a time. The frame-parallel work (reading
+// and flushing the delay lines, the channel sums, the junction when mixing)
+// has eight frames of one comb in a register. For the lowpass recurrence, the
+// one true frame-to-frame dependency, each pair of comb indices is transposed
+// so that a register holds one frame of eight combs: comb index 2p in the low
+// half and 2p + 1 in the high half, four channels each, in the coefficients'
+// lane order. The four pairs step side by side, frame by frame, so four
+// independent chains are always in flight; then each pair is transposed back
+// and written to its delay lines.
+void combBank(FastKernelJob& job, int from, int to, const FastKernelJob::WindowSwitch*& next)
+{
+    using V = Vec8;
+    constexpr int kPairs = kNumCombs / 2;
+    const bool mixing = job.accumulate;
+    const __m256 scatter = V::broadcast(job.scatter);
+    const __m256 oneMinusScatter = V::broadcast(job.oneMinusScatter);
+    // Locals, so that the compiler knows the delay-line stores leave them be.
+    __m256 state[kPairs], damp1[kPairs], damp2[kPairs], feedback[kPairs];
+    for (int p = 0; p < kPairs; ++p) {
+        state[p] = _mm256_loadu_ps(job.filterStore[2 * p]);
+        damp1[p] = _mm256_loadu_ps(job.combDamp1[2 * p]);
+        damp2[p] = _mm256_loadu_ps(job.combDamp2[2 * p]);
+        feedback[p] = _mm256_loadu_ps(job.combFeedback[2 * p]);
+    }
+
+    for (int f = from; f < to; f += 8) {
+        applySwitches(next, f);
+        __m256 lanes[kPairs][8]; // per pair: first its eight combs' frames, then frame by frame
+
+        __m256 sum[kNumChannels] = {V::zero(), V::zero(), V::zero(), V::zero()};
+        for (int p = 0; p < kPairs; ++p) {
+            __m256 (&r)[8] = lanes[p];
+            for (int half = 0; half < 2; ++half) {
+                const int k = 2 * p + half;
+                for (int c = 0; c < kNumChannels; ++c) {
+                    r[half * 4 + c] = V::flush(V::load(job.combWindow[k][c] + f)); // the comb's output
+                    sum[c] = V::add(sum[c], r[half * 4 + c]);
+                }
+                if (mixing)
+                    scatterChannels<V>(sum, scatter, oneMinusScatter);
+            }
+            transpose8(r);
+        }
+        for (int c = 0; c < kNumChannels; ++c)
+            V::store(job.sum[c] + f, sum[c]);
+
+        // feed[j]: the four channels' feeds of frame f + j, in both halves.
+        __m256 feed[8];
+        {
+            __m256 rows[kNumChannels];
+            for (int c = 0; c < kNumChannels; ++c)
+                rows[c] = V::load(job.feed[c] + f);
+            transpose4InHalves(rows); // rows[j]: frame f + j | frame f + 4 + j
+            for (int j = 0; j < 4; ++j) {
+                feed[j] = _mm256_permute2f128_ps(rows[j], rows[j], 0x00);
+                feed[4 + j] = _mm256_permute2f128_ps(rows[j], rows[j], 0x11);
+            }
+        }
+        for (int j = 0; j < 8; ++j) {
+            for (int p = 0; p < kPairs; ++p) {
+                state[p] = V::flush(V::add(V::mul(lanes[p][j], damp2[p]), V::mul(state[p], damp1[p])));
+                lanes[p][j] = V::add(V::mul(state[p], feedback[p]), feed[j]);
+            }
+        }
+
+        for (int p = 0; p < kPairs; ++p) {
+            __m256 (&r)[8] = lanes[p];
+            transpose8(r);
+            for (int half = 0; half < 2; ++half)
+                for (int c = 0; c < kNumChannels; ++c)
+                    V::store(job.combWindow[2 * p + half][c] + f, r[half * 4 + c]);
+        }
+    }
+
+    for (int p = 0; p < kPairs; ++p)
+        _mm256_storeu_ps(job.filterStore[2 * p], state[p]);
+}
+
 } // namespace
 
 void processSubBlockAvx(FastKernelJob& job, int frames)
@@ -151,11 +251,16 @@ void processSubBlockAvx(FastKernelJob& job, int frames)
     // Eight frames per register where the run allows, four for the rest.
     const int wide = frames & ~7;
     convertInputsAndFeed<Vec8>(job, 0, wide);
-    convertInputsAndFeed<Vec4>(job, wide, frames);
-    combBank<4>(job, frames);
+    if (wide < frames)
+        convertInputsAndFeed<Vec4>(job, wide, frames);
+    const FastKernelJob::WindowSwitch* nextComb = job.combSwitches;
+    combBank(job, 0, wide, nextComb);
+    if (wide < frames)
+        combBankByFour<4>(job, wide, frames, nextComb);
     const FastKernelJob::WindowSwitch* next = job.allpassSwitches;
     allpassChainAndOutput<Vec8>(job, 0, wide, next);
-    allpassChainAndOutput<Vec4>(job, wide, frames, next);
+    if (wide < frames)
+        allpassChainAndOutput<Vec4>(job, wide, frames, next);
 }
 
 } // namespace halvorin

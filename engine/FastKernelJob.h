@@ -36,8 +36,9 @@ struct FastKernelJob {
         float* base;
     };
     static constexpr int kNoMoreSwitches = 0x7fffffff;
-    WindowSwitch combSwitches[2 * kNumCombs * kNumChannels + 1];       // at multiples of 4 frames
-    WindowSwitch allpassSwitches[2 * kNumAllpasses * kNumChannels + 1]; // at multiples of the vector width
+    // Switches fall on multiples of the kernel's vector step (below).
+    WindowSwitch combSwitches[2 * kNumCombs * kNumChannels + 1];
+    WindowSwitch allpassSwitches[2 * kNumAllpasses * kNumChannels + 1];
     float straddle[(kNumCombs + kNumAllpasses) * kNumChannels][8];
 
     // Working rows of the sub-block, one per reverb channel.
@@ -66,12 +67,11 @@ struct FastKernelJob {
     bool accumulate = false; // processMix: junction in the comb bank, outputs added to
 };
 
-// One sub-block of `frames` frames, a positive multiple of 4. The allpass
-// windows switch at multiples of the kernel's vector width (kAllpassStep...),
-// the comb windows at multiples of 4 frames.
+// One sub-block of `frames` frames, a positive multiple of 4. Windows switch
+// at multiples of the kernel's vector step: the frames one register holds.
 void processSubBlockSse2(FastKernelJob& job, int frames);
 void processSubBlockAvx(FastKernelJob& job, int frames);
-inline constexpr int kAllpassStepSse2 = 4;
-inline constexpr int kAllpassStepAvx = 8;
+inline constexpr int kVectorStepSse2 = 4;
+inline constexpr int kVectorStepAvx = 8;
 
 } // namespace halvorin

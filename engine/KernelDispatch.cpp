@@ -64,10 +64,10 @@ void runBlockKernel(BlockForm form, ReverbModel& model, float** inputs, float** 
 {
     switch (activeKernelPath()) {
     case KernelPath::Avx:
-        fastProcess(form, model, inputs, outputs, frames, processSubBlockAvx, kAllpassStepAvx);
+        fastProcess(form, model, inputs, outputs, frames, processSubBlockAvx, kVectorStepAvx);
         return;
     case KernelPath::Sse2:
-        fastProcess(form, model, inputs, outputs, frames, processSubBlockSse2, kAllpassStepSse2);
+        fastProcess(form, model, inputs, outputs, frames, processSubBlockSse2, kVectorStepSse2);
         return;
     case KernelPath::Automatic:
     case KernelPath::Reference:

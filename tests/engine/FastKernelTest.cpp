@@ -370,7 +370,7 @@ TEST_F(FastKernel, VectorisesAllButTheLastFramesInRunsNoLongerThanTheShortestDel
             outputs[c] = out[c].data();
         }
         gRuns.clear();
-        fastProcess(BlockForm::Replace, model, inputs, outputs, test.frames, countingSubBlock, kAllpassStepSse2);
+        fastProcess(BlockForm::Replace, model, inputs, outputs, test.frames, countingSubBlock, kVectorStepSse2);
 
         int vectorised = 0;
         for (int run : gRuns) {
