@@ -24,17 +24,34 @@ bool overlap(const float* a, const float* b, std::size_t count)
 bool buffersAllowVectors(float* const* inputs, float* const* outputs, std::int32_t frames)
 {
     const auto count = static_cast<std::size_t>(frames);
-    for (int a = 0; a < kNumChannels; ++a) {
-        for (int b = 0; b < kNumChannels; ++b) {
-            if (a < b && (overlap(inputs[a], inputs[b], count) || overlap(outputs[a], outputs[b], count)))
-                return false;
-            if (a != b && overlap(inputs[a], outputs[b], count))
-                return false;
-        }
-        if (inputs[a] != outputs[a] && overlap(inputs[a], outputs[a], count))
-            return false;
+    const float* buffers[2 * kNumChannels];
+    for (int c = 0; c < kNumChannels; ++c) {
+        buffers[c] = inputs[c];
+        buffers[kNumChannels + c] = outputs[c];
     }
-    return true;
+    bool clash = false;
+    for (int a = 0; a < 2 * kNumChannels; ++a) {
+        for (int b = a + 1; b < 2 * kNumChannels; ++b) {
+            const bool inPlacePair = b == a + kNumChannels && buffers[a] == buffers[b];
+            clash |= !inPlacePair && overlap(buffers[a], buffers[b], count);
+        }
+    }
+    return !clash;
+}
+
+// The scattering junction on one frame, as ScatterJunction::apply computes
+// it for four channels.
+void scatterFrame(float (&x)[kNumChannels], float c)
+{
+    float row[kNumChannels];
+    for (int i = 0; i < kNumChannels; ++i) {
+        float r = 0.0f;
+        for (int j = 0; j < kNumChannels; ++j)
+            r = j == i ? (1.0f - c) * x[j] + r : r - x[j] * c;
+        row[i] = r;
+    }
+    for (int i = 0; i < kNumChannels; ++i)
+        x[i] = row[i];
 }
 
 std::uint32_t shortestDelay(const ReverbModel& model)
@@ -214,9 +231,9 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
     const KernelScratch& scratch = m.kernelScratch;
     const auto step = static_cast<std::uint32_t>(vectorStep);
 
-    // The elements' last outputs, which the frame-by-frame steps leave in
-    // their fields, taken from the last frame of the last sub-block.
-    float lastCombOutput[kNumCombs][kNumChannels];
+    // The allpasses' last outputs, which the frame-by-frame steps leave in
+    // their fields, taken from the last frame of the last sub-block (the
+    // kernel keeps the combs' ones).
     float lastBufferOutput[kNumAllpasses][kNumChannels];
     std::uint32_t lastRun = 0;
 
@@ -233,8 +250,6 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
         for (int k = 0; k < kNumCombs; ++k) {
             for (int c = 0; c < kNumChannels; ++c) {
                 const Run run = runOf(m.combs[c][k].delayLine);
-                if (lastSubBlock)
-                    lastCombOutput[k][c] = flushed(run.at(n - 1));
                 openWindow(run, n, step, &job.combWindow[k][c], job.straddle[k * 4 + c], combSwitches);
             }
         }
@@ -265,7 +280,7 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
     for (int k = 0; k < kNumCombs; ++k) {
         for (int c = 0; c < kNumChannels; ++c) {
             m.combs[c][k].filterStore = job.filterStore[k][c];
-            m.combs[c][k].output = lastCombOutput[k][c];
+            m.combs[c][k].output = job.lastCombOutput[k][c];
         }
     }
     // The allpass chain of the last frame once more, in scalar, for the
@@ -281,7 +296,7 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
             a[c] = allpass.output;
         }
         if (form == BlockForm::Replace)
-            m.junction.apply(a);
+            scatterFrame(a, m.junction.coefficient);
     }
 
     if (done < frames) {

@@ -112,6 +112,9 @@ void combBankByFour(FastKernelJob& job, int from, int to, const FastKernelJob::W
                     scatterChannels<V>(sum, scatter, oneMinusScatter);
                 transpose4InHalves(r);
             }
+            if (f + 4 == to)
+                for (int g = 0; g < kPairsPerGroup; ++g)
+                    _mm256_storeu_ps(job.lastCombOutput[2 * (group + g)], lanes[g][3]);
             for (int j = 0; j < 4; ++j) {
                 for (int g = 0; g < kPairsPerGroup; ++g) {
                     const int p = group + g;
@@ -224,6 +227,9 @@ void combBank(FastKernelJob& job, int from, int to, const FastKernelJob::WindowS
                 feed[4 + j] = _mm256_permute2f128_ps(rows[j], rows[j], 0x11);
             }
         }
+        if (f + 8 == to)
+            for (int p = 0; p < kPairs; ++p)
+                _mm256_storeu_ps(job.lastCombOutput[2 * p], lanes[p][7]);
         for (int j = 0; j < 8; ++j) {
             for (int p = 0; p < kPairs; ++p) {
                 state[p] = V::flush(V::add(V::mul(lanes[p][j], damp2[p]), V::mul(state[p], damp1[p])));

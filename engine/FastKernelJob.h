@@ -52,6 +52,10 @@ struct FastKernelJob {
     float combFeedback[kNumCombs][kNumChannels];
     float filterStore[kNumCombs][kNumChannels]; // carried across sub-blocks
 
+    // The combs' outputs of the sub-block's last frame, in lane order, for
+    // the elements' fields.
+    float lastCombOutput[kNumCombs][kNumChannels];
+
     float allpassFeedback[kNumAllpasses][kNumChannels];
 
     // The weighting's eight corner weights, in its corner order.

@@ -51,6 +51,9 @@ void combBank(FastKernelJob& job, int frames)
                     scatterChannels<V>(sum, scatter, oneMinusScatter);
                 transpose4(r);
             }
+            if (f + 4 == frames)
+                for (int g = 0; g < kCombsPerGroup; ++g)
+                    V::store(job.lastCombOutput[group + g], lanes[g][3]);
             for (int j = 0; j < 4; ++j) {
                 for (int g = 0; g < kCombsPerGroup; ++g) {
                     const int k = group + g;
