@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 namespace halvorin {
@@ -12,28 +13,64 @@ namespace {
 // A NaN or infinity that enters the network (a bad input sample, or an
 // overflow inside it) would recirculate for ever. Every such value reaches the
 // output in the frame it is read: sums, allpasses, junction, weighting and mix
-// all keep it non-finite, even times a zero gain. So each block is processed
-// in short chunks, and a chunk that left a non-finite output sample clears the
-// whole network. With finite audio the check never fires and changes nothing;
-// after bad input the reverb is clean again within the longest delay (37 ms)
-// plus one chunk.
+// all keep it non-finite, even times a zero gain, and it stays in the line it
+// was read from. So each block is processed in short chunks; a chunk that left
+// a non-finite output sample has the network searched, and cleared if it holds
+// one, or a value so large that it overflowed on its way to the output. A bad
+// value that only went through the dry path (or was already in the host's
+// output buffer) leaves the tail alone, a frozen one included. With finite
+// audio nothing fires and nothing changes; after bad input the reverb is clean
+// again within the longest delay (37 ms) plus one chunk.
 constexpr std::int32_t kGuardChunkFrames = 256;
+
+// Far above anything audio at sane levels leaves in the network (input below
+// 10 keeps it below a few hundred), and far enough below the largest float
+// that the mix cannot overflow from it.
+constexpr float kRunawayMagnitude = 1e30f;
+
+bool isFinite(float value)
+{
+    constexpr std::uint32_t kExponentMask = 0x7f800000u;
+    return (std::bit_cast<std::uint32_t>(value) & kExponentMask) != kExponentMask;
+}
 
 bool allFinite(float* const* channels, std::int32_t frames)
 {
-    constexpr std::uint32_t kExponentMask = 0x7f800000u;
-    std::uint32_t nonFinite = 0;
+    bool finite = true;
     for (int c = 0; c < kNumChannels; ++c) {
         const float* samples = channels[c];
         for (std::int32_t i = 0; i < frames; ++i)
-            nonFinite |= (std::bit_cast<std::uint32_t>(samples[i]) & kExponentMask) == kExponentMask;
+            finite &= isFinite(samples[i]);
     }
-    return nonFinite == 0;
+    return finite;
 }
 
-void runKernel(BlockForm form, ReverbModel& model, float** inputs, float** outputs, std::int32_t frames)
+bool isHealthy(float value)
 {
-    runBlockKernel(form, model, inputs, outputs, frames);
+    return std::fabs(value) <= kRunawayMagnitude; // false for NaN too
+}
+
+bool isHealthy(const DelayLine& line)
+{
+    for (std::uint32_t i = 0; i < line.length; ++i)
+        if (!isHealthy(line.buffer[i]))
+            return false;
+    return true;
+}
+
+// Searches every delay line and lowpass state: done only after a chunk whose
+// output was not finite, so its cost does not matter.
+bool networkIsHealthy(const ReverbModel& model)
+{
+    for (const auto& channel : model.combs)
+        for (const CombFilter& comb : channel)
+            if (!isHealthy(comb.filterStore) || !isHealthy(comb.delayLine))
+                return false;
+    for (const auto& channel : model.allpasses)
+        for (const AllpassFilter& allpass : channel)
+            if (!isHealthy(allpass.delayLine))
+                return false;
+    return true;
 }
 
 void processGuarded(BlockForm form, ReverbModel& model, float** inputs, float** outputs,
@@ -47,8 +84,8 @@ void processGuarded(BlockForm form, ReverbModel& model, float** inputs, float** 
             chunkInputs[c] = inputs[c] + done;
             chunkOutputs[c] = outputs[c] + done;
         }
-        runKernel(form, model, chunkInputs, chunkOutputs, n);
-        if (!allFinite(chunkOutputs, n))
+        runBlockKernel(form, model, chunkInputs, chunkOutputs, n);
+        if (!allFinite(chunkOutputs, n) && !networkIsHealthy(model))
             model.clearNetwork();
         done += n;
     }

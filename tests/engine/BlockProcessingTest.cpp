@@ -331,5 +331,62 @@ TEST(BlockProcessing, RecoversFromNonFiniteInput)
     }
 }
 
+TEST(BlockProcessing, BadValuesThatNeverEnterTheNetworkLeaveTheTailAlone)
+{
+    // The W method feeds only W into the network, so an infinite X reaches
+    // the output through the dry path alone; in the accumulating form a NaN
+    // already in the host's output buffer does the same. Neither may cost the
+    // frozen tail.
+    for (bool mix : {false, true}) {
+        auto hit = initialisedModel();
+        auto clean = initialisedModel();
+        Block burst(3000), out(3000);
+        burst.fillNoise(19);
+        for (ReverbModel* m : {hit.get(), clean.get()}) {
+            m->setMethod(0.0f);
+            Block in = burst;
+            m->processReplace(in.pointers(), out.pointers(), 3000);
+            m->setMode(1.0f);
+        }
+        Block inHit(512), inClean(512), outHit(512), outClean(512);
+        if (mix)
+            outHit.samples[1][10] = std::numeric_limits<float>::quiet_NaN();
+        else
+            inHit.samples[3][10] = std::numeric_limits<float>::infinity();
+        if (mix) {
+            hit->processMix(inHit.pointers(), outHit.pointers(), 512);
+            clean->processMix(inClean.pointers(), outClean.pointers(), 512);
+        } else {
+            hit->processReplace(inHit.pointers(), outHit.pointers(), 512);
+            clean->processReplace(inClean.pointers(), outClean.pointers(), 512);
+        }
+        ASSERT_FALSE(std::isfinite(outHit.samples[3][10])); // internal X leaves as channel 3
+        for (int c = 0; c < kNumChannels; ++c)
+            for (int k = 0; k < kNumCombs; ++k)
+                for (std::uint32_t i = 0; i < 1643; ++i)
+                    ASSERT_EQ(hit->combs[c][k].delayLine.buffer[i], clean->combs[c][k].delayLine.buffer[i]);
+        EXPECT_GT(outClean.energy(0, 0, 512), 0.0) << "the tail is still there";
+    }
+}
+
+TEST(BlockProcessing, RecoversFromARunawayNetwork)
+{
+    // Finite values so large that the weighting's sums overflow, while every
+    // value held stays finite: the network is cleared too, not left to drive
+    // infinities out for the seconds the largest room takes to decay.
+    auto model = initialisedModel();
+    model->setRoomSize(1.0f);
+    for (auto& channel : model->combs)
+        for (CombFilter& comb : channel)
+            for (std::uint32_t i = 0; i < comb.delayLine.capacity; ++i)
+                comb.delayLine.buffer[i] = 1e37f;
+    Block in(44100), out(44100);
+    in.fillNoise(20);
+    model->processReplace(in.pointers(), out.pointers(), 44100);
+    for (std::size_t i = 2205; i < 44100; ++i)
+        for (std::size_t c = 0; c < 4; ++c)
+            ASSERT_TRUE(std::isfinite(out.samples[c][i])) << i;
+}
+
 } // namespace
 } // namespace halvorin
