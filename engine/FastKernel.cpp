@@ -1,7 +1,5 @@
 #include "FastKernel.h"
 
-#include "Denormal.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -37,21 +35,6 @@ bool buffersAllowVectors(float* const* inputs, float* const* outputs, std::int32
         }
     }
     return !clash;
-}
-
-// The scattering junction on one frame, as ScatterJunction::apply computes
-// it for four channels.
-void scatterFrame(float (&x)[kNumChannels], float c)
-{
-    float row[kNumChannels];
-    for (int i = 0; i < kNumChannels; ++i) {
-        float r = 0.0f;
-        for (int j = 0; j < kNumChannels; ++j)
-            r = j == i ? (1.0f - c) * x[j] + r : r - x[j] * c;
-        row[i] = r;
-    }
-    for (int i = 0; i < kNumChannels; ++i)
-        x[i] = row[i];
 }
 
 std::uint32_t shortestDelay(const ReverbModel& model)
@@ -93,7 +76,7 @@ struct SwitchList {
     FastKernelJob::WindowSwitch* entries;
     int count = 0;
 
-    void add(int frame, float** window, float* base) { entries[count++] = {frame, window, base}; }
+    void add(int frame, int slot, float* base) { entries[count++] = {frame, slot, base}; }
 
     void finish()
     {
@@ -101,25 +84,25 @@ struct SwitchList {
                   [](const FastKernelJob::WindowSwitch& a, const FastKernelJob::WindowSwitch& b) {
                       return a.frame < b.frame;
                   });
-        entries[count] = {FastKernelJob::kNoMoreSwitches, nullptr, nullptr};
+        entries[count] = {FastKernelJob::kNoMoreSwitches, 0, nullptr};
     }
 };
 
-void scheduleWrap(const Run& run, std::uint32_t frames, std::uint32_t step, float** window, float* straddle,
+void scheduleWrap(const Run& run, std::uint32_t frames, std::uint32_t step, int slot, float* straddle,
                   SwitchList& switches)
 {
     const std::uint32_t straddleStart = run.beforeEnd - run.beforeEnd % step;
     float* const wrapped = shifted(run.buffer, run.beforeEnd);
     if (straddleStart == run.beforeEnd) {
-        switches.add(static_cast<int>(straddleStart), window, wrapped);
+        switches.add(static_cast<int>(straddleStart), slot, wrapped);
         return;
     }
     const std::uint32_t straddleEnd = std::min(straddleStart + step, frames);
     for (std::uint32_t f = straddleStart; f < straddleEnd; ++f)
         straddle[f - straddleStart] = run.at(f);
-    switches.add(static_cast<int>(straddleStart), window, shifted(straddle, straddleStart));
+    switches.add(static_cast<int>(straddleStart), slot, shifted(straddle, straddleStart));
     if (straddleEnd < frames)
-        switches.add(static_cast<int>(straddleEnd), window, wrapped);
+        switches.add(static_cast<int>(straddleEnd), slot, wrapped);
 }
 
 void unstageStraddle(const Run& run, std::uint32_t frames, std::uint32_t step, const float* straddle)
@@ -133,13 +116,13 @@ void unstageStraddle(const Run& run, std::uint32_t frames, std::uint32_t step, c
 // Points the window at the run, and when the run wraps, schedules the
 // switches: to the staged vector that straddles the end (unless the end falls
 // between two vectors of `step` frames), then to the start of the line.
-inline void openWindow(const Run& run, std::uint32_t frames, std::uint32_t step, float** window,
-                       float* straddle, SwitchList& switches)
+inline void openWindow(const Run& run, std::uint32_t frames, std::uint32_t step, FastKernelJob& job, int slot,
+                       SwitchList& switches)
 {
-    *window = run.buffer + run.index;
+    job.window[slot] = run.buffer + run.index;
     if (run.beforeEnd >= frames)
         return;
-    scheduleWrap(run, frames, step, window, straddle, switches);
+    scheduleWrap(run, frames, step, slot, job.straddle[slot], switches);
 }
 
 // Puts a staged straddling vector back and advances the line as `frames`
@@ -154,12 +137,6 @@ inline void closeWindow(DelayLine& line, std::uint32_t frames, std::uint32_t ste
     if (frames > beforeEnd && beforeEnd % step != 0)
         unstageStraddle(runOf(line), frames, step, straddle);
     line.index = frames - beforeEnd;
-}
-
-float flushed(float value)
-{
-    flushDenormal(value);
-    return value;
 }
 
 void fillJob(FastKernelJob& job, const ReverbModel& m, BlockForm form)
@@ -228,40 +205,27 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
 
     FastKernelJob& job = m.kernelScratch.subBlockJob();
     fillJob(job, m, form);
-    const KernelScratch& scratch = m.kernelScratch;
     const auto step = static_cast<std::uint32_t>(vectorStep);
-
-    // The allpasses' last outputs, which the frame-by-frame steps leave in
-    // their fields, taken from the last frame of the last sub-block (the
-    // kernel keeps the combs' ones).
-    float lastBufferOutput[kNumAllpasses][kNumChannels];
-    std::uint32_t lastRun = 0;
 
     std::int32_t done = 0;
     while (frames - done >= 4) {
         const std::uint32_t n = std::min(runFrames, static_cast<std::uint32_t>(frames - done) & ~3u);
-        const bool lastSubBlock = frames - done - static_cast<std::int32_t>(n) < 4;
+        // The elements' last outputs, which the frame-by-frame steps leave
+        // in their fields, come from the last frame of the last sub-block.
+        job.captureLast = frames - done - static_cast<std::int32_t>(n) < 4;
         for (int c = 0; c < kNumChannels; ++c) {
             job.inputs[c] = inputs[c] + done;
             job.outputs[c] = outputs[c] + done;
         }
         SwitchList combSwitches{job.combSwitches};
         SwitchList allpassSwitches{job.allpassSwitches};
-        for (int k = 0; k < kNumCombs; ++k) {
-            for (int c = 0; c < kNumChannels; ++c) {
-                const Run run = runOf(m.combs[c][k].delayLine);
-                openWindow(run, n, step, &job.combWindow[k][c], job.straddle[k * 4 + c], combSwitches);
-            }
-        }
-        for (int s = 0; s < kNumAllpasses; ++s) {
-            for (int c = 0; c < kNumChannels; ++c) {
-                const Run run = runOf(m.allpasses[c][s].delayLine);
-                if (lastSubBlock)
-                    lastBufferOutput[s][c] = flushed(run.at(n - 1));
-                openWindow(run, n, step, &job.allpassWindow[s][c], job.straddle[32 + s * 4 + c],
-                           allpassSwitches);
-            }
-        }
+        for (int k = 0; k < kNumCombs; ++k)
+            for (int c = 0; c < kNumChannels; ++c)
+                openWindow(runOf(m.combs[c][k].delayLine), n, step, job, k * kNumChannels + c, combSwitches);
+        for (int s = 0; s < kNumAllpasses; ++s)
+            for (int c = 0; c < kNumChannels; ++c)
+                openWindow(runOf(m.allpasses[c][s].delayLine), n, step, job,
+                           FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c, allpassSwitches);
         combSwitches.finish();
         allpassSwitches.finish();
 
@@ -269,12 +233,12 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
 
         for (int k = 0; k < kNumCombs; ++k)
             for (int c = 0; c < kNumChannels; ++c)
-                closeWindow(m.combs[c][k].delayLine, n, step, job.straddle[k * 4 + c]);
+                closeWindow(m.combs[c][k].delayLine, n, step, job.straddle[k * kNumChannels + c]);
         for (int s = 0; s < kNumAllpasses; ++s)
             for (int c = 0; c < kNumChannels; ++c)
-                closeWindow(m.allpasses[c][s].delayLine, n, step, job.straddle[32 + s * 4 + c]);
+                closeWindow(m.allpasses[c][s].delayLine, n, step,
+                            job.straddle[FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c]);
         done += static_cast<std::int32_t>(n);
-        lastRun = n;
     }
 
     for (int k = 0; k < kNumCombs; ++k) {
@@ -283,20 +247,11 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
             m.combs[c][k].output = job.lastCombOutput[k][c];
         }
     }
-    // The allpass chain of the last frame once more, in scalar, for the
-    // allpasses' output fields.
-    float a[kNumChannels];
-    for (int c = 0; c < kNumChannels; ++c)
-        a[c] = scratch.sumRow(c)[lastRun - 1];
     for (int s = 0; s < kNumAllpasses; ++s) {
         for (int c = 0; c < kNumChannels; ++c) {
-            AllpassFilter& allpass = m.allpasses[c][s];
-            allpass.bufferOutput = lastBufferOutput[s][c];
-            allpass.output = allpass.bufferOutput - a[c];
-            a[c] = allpass.output;
+            m.allpasses[c][s].bufferOutput = job.lastBufferOutput[s][c];
+            m.allpasses[c][s].output = job.lastAllpassOutput[s][c];
         }
-        if (form == BlockForm::Replace)
-            scatterFrame(a, m.junction.coefficient);
     }
 
     if (done < frames) {

@@ -20,6 +20,7 @@ struct Vec8 {
     static Reg add(Reg a, Reg b) { return _mm256_add_ps(a, b); }
     static Reg sub(Reg a, Reg b) { return _mm256_sub_ps(a, b); }
     static Reg mul(Reg a, Reg b) { return _mm256_mul_ps(a, b); }
+    static float lastLane(Reg v) { return Vec4::lastLane(_mm256_extractf128_ps(v, 1)); }
 
     // AVX has no 256-bit integer compare, so the exponent field is isolated
     // with a bit mask and compared as a float: with the sign and mantissa
@@ -81,7 +82,7 @@ void combBankByFour(FastKernelJob& job, int from, int to, const FastKernelJob::W
     }
 
     for (int f = from; f < to; f += 4) {
-        applySwitches(next, f);
+        applySwitches(job, next, f);
         __m256 feed[4];
         {
             __m128 feedLane[kNumChannels];
@@ -100,8 +101,8 @@ void combBankByFour(FastKernelJob& job, int from, int to, const FastKernelJob::W
                 const int p = group + g;
                 __m256 (&r)[4] = lanes[g];
                 for (int c = 0; c < kNumChannels; ++c)
-                    r[c] = Vec8::flush(bothHalves(V::load(job.combWindow[2 * p][c] + f),
-                                                  V::load(job.combWindow[2 * p + 1][c] + f)));
+                    r[c] = Vec8::flush(bothHalves(V::load(job.window[2 * p * kNumChannels + c] + f),
+                                                  V::load(job.window[(2 * p + 1) * kNumChannels + c] + f)));
                 for (int c = 0; c < kNumChannels; ++c)
                     sum[c] = V::add(sum[c], _mm256_castps256_ps128(r[c]));
                 if (mixing)
@@ -127,8 +128,8 @@ void combBankByFour(FastKernelJob& job, int from, int to, const FastKernelJob::W
                 __m256 (&r)[4] = lanes[g];
                 transpose4InHalves(r);
                 for (int c = 0; c < kNumChannels; ++c) {
-                    V::store(job.combWindow[2 * p][c] + f, _mm256_castps256_ps128(r[c]));
-                    V::store(job.combWindow[2 * p + 1][c] + f, _mm256_extractf128_ps(r[c], 1));
+                    V::store(job.window[2 * p * kNumChannels + c] + f, _mm256_castps256_ps128(r[c]));
+                    V::store(job.window[(2 * p + 1) * kNumChannels + c] + f, _mm256_extractf128_ps(r[c], 1));
                 }
             }
         }
@@ -195,7 +196,7 @@ void combBank(FastKernelJob& job, int from, int to, const FastKernelJob::WindowS
     }
 
     for (int f = from; f < to; f += 8) {
-        applySwitches(next, f);
+        applySwitches(job, next, f);
         __m256 lanes[kPairs][8]; // per pair: first its eight combs' frames, then frame by frame
 
         __m256 sum[kNumChannels] = {V::zero(), V::zero(), V::zero(), V::zero()};
@@ -204,7 +205,7 @@ void combBank(FastKernelJob& job, int from, int to, const FastKernelJob::WindowS
             for (int half = 0; half < 2; ++half) {
                 const int k = 2 * p + half;
                 for (int c = 0; c < kNumChannels; ++c) {
-                    r[half * 4 + c] = V::flush(V::load(job.combWindow[k][c] + f)); // the comb's output
+                    r[half * 4 + c] = V::flush(V::load(job.window[k * kNumChannels + c] + f)); // the comb's output
                     sum[c] = V::add(sum[c], r[half * 4 + c]);
                 }
                 if (mixing)
@@ -242,7 +243,7 @@ void combBank(FastKernelJob& job, int from, int to, const FastKernelJob::WindowS
             transpose8(r);
             for (int half = 0; half < 2; ++half)
                 for (int c = 0; c < kNumChannels; ++c)
-                    V::store(job.combWindow[2 * p + half][c] + f, r[half * 4 + c]);
+                    V::store(job.window[(2 * p + half) * kNumChannels + c] + f, r[half * 4 + c]);
         }
     }
 

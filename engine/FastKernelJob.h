@@ -25,14 +25,16 @@ struct FastKernelJob {
     // of the line, a switch (below) moves the window so that the same
     // expression reaches the start of the line. The one vector of frames that
     // straddles the end is served from a staged copy of its few samples.
-    float* combWindow[kNumCombs][kNumChannels];
-    float* allpassWindow[kNumAllpasses][kNumChannels];
+    // Comb (k, c) is window[k * 4 + c], allpass (s, c) is
+    // window[kFirstAllpassWindow + s * 4 + c].
+    static constexpr int kFirstAllpassWindow = kNumCombs * kNumChannels;
+    float* window[(kNumCombs + kNumAllpasses) * kNumChannels];
 
-    // From frame `frame` on, `*window` is `base`. Each list is in ascending
-    // order of frames, and ends with a switch at kNoMoreSwitches.
+    // From frame `frame` on, window[slot] is `base`. Each list is in
+    // ascending order of frames, and ends with a switch at kNoMoreSwitches.
     struct WindowSwitch {
         int frame;
-        float** window;
+        int slot;
         float* base;
     };
     static constexpr int kNoMoreSwitches = 0x7fffffff;
@@ -55,6 +57,12 @@ struct FastKernelJob {
     // The combs' outputs of the sub-block's last frame, in lane order, for
     // the elements' fields.
     float lastCombOutput[kNumCombs][kNumChannels];
+
+    // The allpasses' last outputs, which the frame-by-frame steps leave in
+    // their fields, from the sub-block's last frame: kept when captureLast.
+    float lastBufferOutput[kNumAllpasses][kNumChannels];
+    float lastAllpassOutput[kNumAllpasses][kNumChannels];
+    bool captureLast = false;
 
     float allpassFeedback[kNumAllpasses][kNumChannels];
 

@@ -30,7 +30,7 @@ void combBank(FastKernelJob& job, int frames)
 
     const FastKernelJob::WindowSwitch* next = job.combSwitches;
     for (int f = 0; f < frames; f += 4) {
-        applySwitches(next, f);
+        applySwitches(job, next, f);
         __m128 feedLane[kNumChannels];
         for (int c = 0; c < kNumChannels; ++c)
             feedLane[c] = V::load(job.feed[c] + f);
@@ -44,7 +44,7 @@ void combBank(FastKernelJob& job, int frames)
                 const int k = group + g;
                 __m128 (&r)[4] = lanes[g];
                 for (int c = 0; c < kNumChannels; ++c) {
-                    r[c] = V::flush(V::load(job.combWindow[k][c] + f)); // the comb's output
+                    r[c] = V::flush(V::load(job.window[k * kNumChannels + c] + f)); // the comb's output
                     sum[c] = V::add(sum[c], r[c]);
                 }
                 if (mixing)
@@ -66,7 +66,7 @@ void combBank(FastKernelJob& job, int frames)
                 __m128 (&r)[4] = lanes[g];
                 transpose4(r);
                 for (int c = 0; c < kNumChannels; ++c)
-                    V::store(job.combWindow[k][c] + f, r[c]);
+                    V::store(job.window[k * kNumChannels + c] + f, r[c]);
             }
         }
         for (int c = 0; c < kNumChannels; ++c)

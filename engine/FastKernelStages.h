@@ -29,6 +29,7 @@ struct Vec4 {
     static Reg add(Reg a, Reg b) { return _mm_add_ps(a, b); }
     static Reg sub(Reg a, Reg b) { return _mm_sub_ps(a, b); }
     static Reg mul(Reg a, Reg b) { return _mm_mul_ps(a, b); }
+    static float lastLane(Reg v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))); }
 
     // A value whose eight exponent bits are all clear (zero or subnormal)
     // becomes +0.0; everything else, infinities and NaNs included, passes.
@@ -109,107 +110,130 @@ void convertInputsAndFeed(FastKernelJob& job, int from, int to)
     }
 }
 
-// The allpass chain on the comb sums, then recombination, weighting, the
-// dry/wet mix and the conversion back to the boundary order.
 // Moves every window whose switch falls on frame f.
-inline void applySwitches(const FastKernelJob::WindowSwitch*& next, int f)
+inline void applySwitches(FastKernelJob& job, const FastKernelJob::WindowSwitch*& next, int f)
 {
     for (; next->frame == f; ++next)
-        *next->window = next->base;
+        job.window[next->slot] = next->base;
 }
 
+// What the output stage broadcasts once per call.
 template <class V>
-void allpassChainAndOutput(FastKernelJob& job, int from, int to, const FastKernelJob::WindowSwitch*& next)
+struct OutputConstants {
+    using Reg = typename V::Reg;
+    explicit OutputConstants(const FastKernelJob& job)
+        : scatter(V::broadcast(job.scatter)), oneMinusScatter(V::broadcast(job.oneMinusScatter)),
+          half(V::broadcast(0.5f)), quarter(V::broadcast(0.25f)), dry(V::broadcast(job.dry)),
+          wetGain{V::broadcast(job.wet1), V::broadcast(job.wet2), V::broadcast(job.wet2), V::broadcast(job.wet2)}
+    {
+        for (int s = 0; s < kNumAllpasses; ++s)
+            for (int c = 0; c < kNumChannels; ++c)
+                allpassFeedback[s][c] = V::broadcast(job.allpassFeedback[s][c]);
+        for (int k = 0; k < 8; ++k)
+            weight[k] = V::broadcast(job.cornerWeight[k]);
+    }
+
+    Reg scatter, oneMinusScatter, half, quarter, dry;
+    Reg wetGain[kNumChannels];
+    Reg allpassFeedback[kNumAllpasses][kNumChannels];
+    Reg weight[8];
+};
+
+// The allpass chain on the comb sums of one vector of frames, then
+// recombination, weighting, the dry/wet mix and the conversion back to the
+// boundary order. With kCapture, the allpasses' values of the vector's last
+// frame are kept for their fields.
+template <class V, bool kCapture>
+inline void outputVector(FastKernelJob& job, int f, const OutputConstants<V>& k)
 {
     using Reg = typename V::Reg;
     const bool replacing = !job.accumulate;
-    const Reg scatter = V::broadcast(job.scatter);
-    const Reg oneMinusScatter = V::broadcast(job.oneMinusScatter);
-    const Reg half = V::broadcast(0.5f);
-    const Reg quarter = V::broadcast(0.25f);
-    const Reg dry = V::broadcast(job.dry);
-    const Reg wetGain[kNumChannels] = {V::broadcast(job.wet1), V::broadcast(job.wet2),
-                                       V::broadcast(job.wet2), V::broadcast(job.wet2)};
-    Reg allpassFeedback[kNumAllpasses][kNumChannels];
-    for (int s = 0; s < kNumAllpasses; ++s)
-        for (int c = 0; c < kNumChannels; ++c)
-            allpassFeedback[s][c] = V::broadcast(job.allpassFeedback[s][c]);
-    Reg weight[8];
-    for (int k = 0; k < 8; ++k)
-        weight[k] = V::broadcast(job.cornerWeight[k]);
+    Reg a[kNumChannels];
+    for (int c = 0; c < kNumChannels; ++c)
+        a[c] = V::load(job.sum[c] + f);
 
+    for (int s = 0; s < kNumAllpasses; ++s) {
+        for (int c = 0; c < kNumChannels; ++c) {
+            float* window = job.window[FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c] + f;
+            const Reg bufferOutput = V::flush(V::load(window));
+            V::store(window, V::add(V::mul(bufferOutput, k.allpassFeedback[s][c]), a[c]));
+            a[c] = V::sub(bufferOutput, a[c]);
+            if constexpr (kCapture) {
+                job.lastBufferOutput[s][c] = V::lastLane(bufferOutput);
+                job.lastAllpassOutput[s][c] = V::lastLane(a[c]);
+            }
+        }
+        if (replacing)
+            scatterChannels<V>(a, k.scatter, k.oneMinusScatter);
+    }
+
+    Reg b[kNumChannels];
+    if (job.aFormat) {
+        const Reg sum01 = V::add(a[0], a[1]);
+        const Reg difference01 = V::sub(a[0], a[1]);
+        b[0] = V::mul(V::add(V::add(sum01, a[2]), a[3]), k.half);
+        b[1] = V::mul(V::sub(V::sub(sum01, a[2]), a[3]), k.half);
+        b[2] = V::mul(V::sub(V::add(difference01, a[2]), a[3]), k.half);
+        b[3] = V::mul(V::add(V::sub(difference01, a[2]), a[3]), k.half);
+    } else {
+        for (int c = 0; c < kNumChannels; ++c)
+            b[c] = a[c];
+    }
+
+    // Directional weighting: corner signal ((W' +- X) +- Y) +- Z in the
+    // weighting's corner order (the sign products are exact, so adding or
+    // subtracting is the same operation), each partial sum shared.
+    {
+        const Reg wPlusX = V::add(b[0], b[1]);
+        const Reg wMinusX = V::sub(b[0], b[1]);
+        const Reg fl = V::add(wPlusX, b[2]);  // front-left
+        const Reg fr = V::sub(wPlusX, b[2]);  // front-right
+        const Reg bl = V::add(wMinusX, b[2]); // back-left
+        const Reg br = V::sub(wMinusX, b[2]); // back-right
+        const Reg corner[8] = {V::add(fl, b[3]), V::add(fr, b[3]), V::add(bl, b[3]), V::add(br, b[3]),
+                               V::sub(fl, b[3]), V::sub(fr, b[3]), V::sub(bl, b[3]), V::sub(br, b[3])};
+        constexpr bool frontCorner[8] = {true, true, false, false, true, true, false, false};
+        constexpr bool leftCorner[8] = {true, false, true, false, true, false, true, false};
+        constexpr bool upCorner[8] = {true, true, true, true, false, false, false, false};
+        Reg sumW = V::zero(), sumX = V::zero(), sumY = V::zero(), sumZ = V::zero();
+        for (int n = 0; n < 8; ++n) {
+            const Reg d = V::mul(corner[n], k.weight[n]);
+            sumW = V::add(sumW, d);
+            sumX = frontCorner[n] ? V::add(sumX, d) : V::sub(sumX, d);
+            sumY = leftCorner[n] ? V::add(sumY, d) : V::sub(sumY, d);
+            sumZ = upCorner[n] ? V::add(sumZ, d) : V::sub(sumZ, d);
+        }
+        b[0] = V::mul(k.quarter, sumW);
+        b[1] = V::mul(k.quarter, sumX);
+        b[2] = V::mul(k.quarter, sumY);
+        b[3] = V::mul(k.quarter, sumZ);
+    }
+
+    // Every load of this frame happens before any store, so an output
+    // buffer may be its own input buffer.
+    Reg m[kNumChannels];
+    for (int c = 0; c < kNumChannels; ++c)
+        m[c] = V::add(V::mul(V::load(job.inputs[c] + f), k.dry), V::mul(b[c], k.wetGain[c]));
+    if (!replacing)
+        for (int c = 0; c < kNumChannels; ++c)
+            m[c] = V::add(m[c], V::load(job.outputs[c] + f));
+    V::store(job.outputs[0] + f, V::scaleInDouble(m[0], kSqrt2));
+    V::store(job.outputs[1] + f, m[2]);
+    V::store(job.outputs[2] + f, m[3]);
+    V::store(job.outputs[3] + f, m[1]);
+}
+
+// The output stage over frames [from, to).
+template <class V>
+void allpassChainAndOutput(FastKernelJob& job, int from, int to, const FastKernelJob::WindowSwitch*& next)
+{
+    const OutputConstants<V> constants(job);
     for (int f = from; f < to; f += V::kWidth) {
-        applySwitches(next, f);
-        Reg a[kNumChannels];
-        for (int c = 0; c < kNumChannels; ++c)
-            a[c] = V::load(job.sum[c] + f);
-
-        for (int s = 0; s < kNumAllpasses; ++s) {
-            for (int c = 0; c < kNumChannels; ++c) {
-                float* window = job.allpassWindow[s][c] + f;
-                const Reg bufferOutput = V::flush(V::load(window));
-                V::store(window, V::add(V::mul(bufferOutput, allpassFeedback[s][c]), a[c]));
-                a[c] = V::sub(bufferOutput, a[c]);
-            }
-            if (replacing)
-                scatterChannels<V>(a, scatter, oneMinusScatter);
-        }
-
-        Reg b[kNumChannels];
-        if (job.aFormat) {
-            const Reg sum01 = V::add(a[0], a[1]);
-            const Reg difference01 = V::sub(a[0], a[1]);
-            b[0] = V::mul(V::add(V::add(sum01, a[2]), a[3]), half);
-            b[1] = V::mul(V::sub(V::sub(sum01, a[2]), a[3]), half);
-            b[2] = V::mul(V::sub(V::add(difference01, a[2]), a[3]), half);
-            b[3] = V::mul(V::add(V::sub(difference01, a[2]), a[3]), half);
-        } else {
-            for (int c = 0; c < kNumChannels; ++c)
-                b[c] = a[c];
-        }
-
-        // Directional weighting: corner signal ((W' +- X) +- Y) +- Z in the
-        // weighting's corner order (the sign products are exact, so adding
-        // or subtracting is the same operation), each partial sum shared.
-        {
-            const Reg wPlusX = V::add(b[0], b[1]);
-            const Reg wMinusX = V::sub(b[0], b[1]);
-            const Reg fl = V::add(wPlusX, b[2]);  // front-left
-            const Reg fr = V::sub(wPlusX, b[2]);  // front-right
-            const Reg bl = V::add(wMinusX, b[2]); // back-left
-            const Reg br = V::sub(wMinusX, b[2]); // back-right
-            const Reg corner[8] = {V::add(fl, b[3]), V::add(fr, b[3]), V::add(bl, b[3]),
-                                   V::add(br, b[3]), V::sub(fl, b[3]), V::sub(fr, b[3]),
-                                   V::sub(bl, b[3]), V::sub(br, b[3])};
-            constexpr bool frontCorner[8] = {true, true, false, false, true, true, false, false};
-            constexpr bool leftCorner[8] = {true, false, true, false, true, false, true, false};
-            constexpr bool upCorner[8] = {true, true, true, true, false, false, false, false};
-            Reg sumW = V::zero(), sumX = V::zero(), sumY = V::zero(), sumZ = V::zero();
-            for (int k = 0; k < 8; ++k) {
-                const Reg d = V::mul(corner[k], weight[k]);
-                sumW = V::add(sumW, d);
-                sumX = frontCorner[k] ? V::add(sumX, d) : V::sub(sumX, d);
-                sumY = leftCorner[k] ? V::add(sumY, d) : V::sub(sumY, d);
-                sumZ = upCorner[k] ? V::add(sumZ, d) : V::sub(sumZ, d);
-            }
-            b[0] = V::mul(quarter, sumW);
-            b[1] = V::mul(quarter, sumX);
-            b[2] = V::mul(quarter, sumY);
-            b[3] = V::mul(quarter, sumZ);
-        }
-
-        // Every load of this frame happens before any store, so an output
-        // buffer may be its own input buffer.
-        Reg m[kNumChannels];
-        for (int c = 0; c < kNumChannels; ++c)
-            m[c] = V::add(V::mul(V::load(job.inputs[c] + f), dry), V::mul(b[c], wetGain[c]));
-        if (!replacing)
-            for (int c = 0; c < kNumChannels; ++c)
-                m[c] = V::add(m[c], V::load(job.outputs[c] + f));
-        V::store(job.outputs[0] + f, V::scaleInDouble(m[0], kSqrt2));
-        V::store(job.outputs[1] + f, m[2]);
-        V::store(job.outputs[2] + f, m[3]);
-        V::store(job.outputs[3] + f, m[1]);
+        applySwitches(job, next, f);
+        if (job.captureLast && f + V::kWidth == to)
+            outputVector<V, true>(job, f, constants);
+        else
+            outputVector<V, false>(job, f, constants);
     }
 }
 
