@@ -22,9 +22,9 @@ namespace {
 
 // Sanitized and unoptimised builds run the same scenarios, fewer of them.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(NDEBUG)
-constexpr int kScenariosPerRate = 2;
+constexpr int kScenariosPerRate = 4;
 #else
-constexpr int kScenariosPerRate = 16;
+constexpr int kScenariosPerRate = 32;
 #endif
 constexpr int kBlocksPerScenario = 300;
 
