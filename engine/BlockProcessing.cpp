@@ -4,71 +4,65 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstdint>
 
 namespace halvorin {
 namespace {
 
-// A NaN or infinity that enters the network (a bad input sample, or an
-// overflow inside it) would recirculate for ever. Every such value reaches the
-// output in the frame it is read: sums, allpasses, junction, weighting and mix
-// all keep it non-finite, even times a zero gain, and it stays in the line it
-// was read from. So each block is processed in short chunks; a chunk that left
-// a non-finite output sample has the network searched, and cleared if it holds
-// one, or a value so large that it overflowed on its way to the output. A bad
+// A NaN or infinity that enters the network, or a value so large that the
+// mix overflows from it, would recirculate for ever. Only insane audio puts
+// one there: a non-finite or enormous input sample (within the network, sane
+// audio and settings keep every value within a few hundred). So each block is
+// processed in short chunks, and after a chunk whose input or output held an
+// insane sample the network is searched, and cleared if it holds one. A bad
 // value that only went through the dry path (or was already in the host's
-// output buffer) leaves the tail alone, a frozen one included. With finite
-// audio nothing fires and nothing changes; after bad input the reverb is clean
-// again within the longest delay (37 ms) plus one chunk.
+// output buffer) leaves the tail alone, a frozen one included. With sane audio
+// nothing fires and nothing changes; after insane input the reverb is clean
+// again at the end of its chunk.
 constexpr std::int32_t kGuardChunkFrames = 256;
 
-// Far above anything audio at sane levels leaves in the network (input below
-// 10 keeps it below a few hundred), and far enough below the largest float
-// that the mix cannot overflow from it.
+// Far above anything audio leaves in the network, and far enough below the
+// largest float that the mix cannot overflow from it.
 constexpr float kRunawayMagnitude = 1e30f;
+constexpr std::int32_t kRunawayBits = std::bit_cast<std::int32_t>(kRunawayMagnitude);
 
-bool isFinite(float value)
+// Magnitude bits, compared as integers: NaN and infinities lie above every
+// finite value, and the loop vectorises with plain SSE2.
+bool isSane(float value)
 {
-    constexpr std::uint32_t kExponentMask = 0x7f800000u;
-    return (std::bit_cast<std::uint32_t>(value) & kExponentMask) != kExponentMask;
+    return (std::bit_cast<std::int32_t>(value) & 0x7fffffff) <= kRunawayBits;
 }
 
-bool allFinite(float* const* channels, std::int32_t frames)
+bool allSane(float* const* channels, std::int32_t frames)
 {
-    bool finite = true;
+    std::int32_t insane = 0;
     for (int c = 0; c < kNumChannels; ++c) {
         const float* samples = channels[c];
         for (std::int32_t i = 0; i < frames; ++i)
-            finite &= isFinite(samples[i]);
+            insane |= (std::bit_cast<std::int32_t>(samples[i]) & 0x7fffffff) > kRunawayBits;
     }
-    return finite;
+    return insane == 0;
 }
 
-bool isHealthy(float value)
-{
-    return std::fabs(value) <= kRunawayMagnitude; // false for NaN too
-}
-
-bool isHealthy(const DelayLine& line)
+bool isSane(const DelayLine& line)
 {
     for (std::uint32_t i = 0; i < line.length; ++i)
-        if (!isHealthy(line.buffer[i]))
+        if (!isSane(line.buffer[i]))
             return false;
     return true;
 }
 
-// Searches every delay line and lowpass state: done only after a chunk whose
-// output was not finite, so its cost does not matter.
-bool networkIsHealthy(const ReverbModel& model)
+// Searches every delay line and lowpass state: done only after a chunk with
+// insane audio, so its cost does not matter.
+bool networkIsSane(const ReverbModel& model)
 {
     for (const auto& channel : model.combs)
         for (const CombFilter& comb : channel)
-            if (!isHealthy(comb.filterStore) || !isHealthy(comb.delayLine))
+            if (!isSane(comb.filterStore) || !isSane(comb.delayLine))
                 return false;
     for (const auto& channel : model.allpasses)
         for (const AllpassFilter& allpass : channel)
-            if (!isHealthy(allpass.delayLine))
+            if (!isSane(allpass.delayLine))
                 return false;
     return true;
 }
@@ -84,8 +78,11 @@ void processGuarded(BlockForm form, ReverbModel& model, float** inputs, float** 
             chunkInputs[c] = inputs[c] + done;
             chunkOutputs[c] = outputs[c] + done;
         }
+        // The input is read before the kernel rewrites it: in place, the
+        // output takes its room.
+        const bool saneInput = allSane(chunkInputs, n);
         runBlockKernel(form, model, chunkInputs, chunkOutputs, n);
-        if (!allFinite(chunkOutputs, n) && !networkIsHealthy(model))
+        if ((!saneInput || !allSane(chunkOutputs, n)) && !networkIsSane(model))
             model.clearNetwork();
         done += n;
     }

@@ -388,5 +388,37 @@ TEST(BlockProcessing, RecoversFromARunawayNetwork)
             ASSERT_TRUE(std::isfinite(out.samples[c][i])) << i;
 }
 
+TEST(BlockProcessing, RecoversFromAnEnormousFiniteBurst)
+{
+    // A finite burst near the top of the float range fills the largest,
+    // undamped room (or a frozen one) with values that overflow the mix long
+    // after the input has gone silent, unless the network is cleared; also
+    // when no wet signal shows the burst until the wet level is raised.
+    struct Case { float amplitude; bool freezeAfter, wetAfter; };
+    for (const Case& k : {Case{7e37f, false, false}, Case{6e37f, true, false}, Case{7e37f, false, true}}) {
+        auto model = initialisedModel();
+        model->setWet(k.wetAfter ? 0.0f : 1.0f);
+        model->setRoomSize(1.0f);
+        model->setDamp(0.0f);
+        constexpr std::size_t kBurst = 8820, kFrames = kBurst + 5 * 44100;
+        Block in(kFrames), out(kFrames);
+        std::mt19937 random(5);
+        for (std::size_t i = 0; i < kBurst; ++i)
+            for (std::size_t c = 0; c < 4; ++c)
+                in.samples[c][i] = k.amplitude * (static_cast<float>(random() % 2001) / 1000.0f - 1.0f);
+        model->processReplace(in.pointers(), out.pointers(), kBurst);
+        if (k.freezeAfter)
+            model->setMode(1.0f);
+        constexpr std::size_t kQuiet = 44100; // wet raised after a second of silence
+        model->processReplace(in.pointers(kBurst), out.pointers(kBurst), kQuiet);
+        model->setWet(1.0f);
+        model->processReplace(in.pointers(kBurst + kQuiet), out.pointers(kBurst + kQuiet),
+                              kFrames - kBurst - kQuiet);
+        for (std::size_t i = kBurst + 2205; i < kFrames; ++i)
+            for (std::size_t c = 0; c < 4; ++c)
+                ASSERT_TRUE(std::isfinite(out.samples[c][i])) << k.amplitude << " at " << i;
+    }
+}
+
 } // namespace
 } // namespace halvorin
