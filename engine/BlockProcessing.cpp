@@ -18,8 +18,8 @@ namespace {
 // value that only went through the dry path (or was already in the host's
 // output buffer) leaves the tail alone, a frozen one included. With sane audio
 // nothing fires and nothing changes; after insane input the reverb is clean
-// again at the end of its chunk.
-constexpr std::int32_t kGuardChunkFrames = 256;
+// again at the end of its chunk (23 ms at most).
+constexpr std::int32_t kGuardChunkFrames = 1024;
 
 // Far above anything audio leaves in the network, and far enough below the
 // largest float that the mix cannot overflow from it.
@@ -35,11 +35,15 @@ bool isSane(float value)
 
 bool allSane(float* const* channels, std::int32_t frames)
 {
+    const float* w = channels[0];
+    const float* y = channels[1];
+    const float* z = channels[2];
+    const float* x = channels[3];
     std::int32_t insane = 0;
-    for (int c = 0; c < kNumChannels; ++c) {
-        const float* samples = channels[c];
-        for (std::int32_t i = 0; i < frames; ++i)
-            insane |= (std::bit_cast<std::int32_t>(samples[i]) & 0x7fffffff) > kRunawayBits;
+    for (std::int32_t i = 0; i < frames; ++i) {
+        const auto magnitude = [](float v) { return std::bit_cast<std::int32_t>(v) & 0x7fffffff; };
+        insane |= (magnitude(w[i]) > kRunawayBits) | (magnitude(y[i]) > kRunawayBits) |
+                  (magnitude(z[i]) > kRunawayBits) | (magnitude(x[i]) > kRunawayBits);
     }
     return insane == 0;
 }
