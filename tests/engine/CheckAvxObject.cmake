@@ -33,6 +33,9 @@ foreach(line IN LISTS lines)
     set(name "${CMAKE_MATCH_2}")
     if(kind STREQUAL "T" AND name STREQUAL entry)
       set(entry_found TRUE)
+    elseif(name MATCHES "^DW\\.ref\\.")
+      # A pointer to the exception personality routine (data, not code),
+      # which some builds emit in every object.
     elseif(NOT kind MATCHES "^[tdrbn]$")
       list(APPEND shared "${kind} ${name}")
     endif()
