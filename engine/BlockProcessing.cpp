@@ -40,11 +40,9 @@ bool allSane(float* const* channels, std::int32_t frames)
     const float* z = channels[2];
     const float* x = channels[3];
     std::int32_t insane = 0;
-    for (std::int32_t i = 0; i < frames; ++i) {
-        const auto magnitude = [](float v) { return std::bit_cast<std::int32_t>(v) & 0x7fffffff; };
-        insane |= (magnitude(w[i]) > kRunawayBits) | (magnitude(y[i]) > kRunawayBits) |
-                  (magnitude(z[i]) > kRunawayBits) | (magnitude(x[i]) > kRunawayBits);
-    }
+    const auto over = [](float v) -> std::int32_t { return !isSane(v); };
+    for (std::int32_t i = 0; i < frames; ++i)
+        insane |= over(w[i]) | over(y[i]) | over(z[i]) | over(x[i]);
     return insane == 0;
 }
 
