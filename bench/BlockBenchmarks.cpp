@@ -9,6 +9,7 @@
 // some virtual machines and would blur the comparison.
 
 #include "AEffect.h"
+#include "BenchBlock.h"
 #include "KernelDispatch.h"
 #include "ReverbModel.h"
 
@@ -38,45 +39,12 @@ enum class Form { Replace, Mix };
 const char* methodName(Method m) { return m == Method::W ? "w" : "aformat"; }
 const char* formName(Form f) { return f == Form::Replace ? "replace" : "mix"; }
 
-// Four channels of noise and the pristine copy each iteration restores.
-class BenchBlock {
-public:
-    explicit BenchBlock(std::int32_t frames) : size(static_cast<std::size_t>(frames))
-    {
-        std::mt19937 random(7);
-        std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
-        for (std::size_t c = 0; c < 4; ++c) {
-            pristine[c].resize(size);
-            for (float& v : pristine[c])
-                v = noise(random);
-            input[c] = pristine[c];
-            output[c].assign(size, 0.0f);
-            inputs[c] = input[c].data();
-            outputs[c] = output[c].data();
-        }
-    }
-
-    void restore(Form form)
-    {
-        for (std::size_t c = 0; c < 4; ++c) {
-            copy(pristine[c], input[c]);
-            if (form == Form::Mix)
-                copy(pristine[c], output[c]);
-        }
-    }
-
-    static void copy(const std::vector<float>& from, std::vector<float>& to)
-    {
-        const float* source = from.data();
-        float* destination = to.data();
-        for (std::size_t i = 0; i < from.size(); ++i)
-            destination[i] = source[i];
-    }
-
-    std::size_t size;
-    std::array<std::vector<float>, 4> pristine, input, output;
-    std::array<float*, 4> inputs{}, outputs{};
-};
+void restore(BenchBlock& block, Form form)
+{
+    block.restoreInput();
+    if (form == Form::Mix)
+        block.restoreOutput();
+}
 
 void setFrameCounters(benchmark::State& state, std::int32_t frames)
 {
@@ -97,7 +65,7 @@ void engineBenchmark(benchmark::State& state, KernelPath path, Form form, Method
     model->setMethod(method == Method::W ? 0.0f : 1.0f);
     BenchBlock block(frames);
     for (auto _ : state) {
-        block.restore(form);
+        restore(block, form);
         if (form == Form::Replace)
             model->processReplace(block.inputs.data(), block.outputs.data(), frames);
         else
@@ -143,7 +111,7 @@ void pluginBenchmark(benchmark::State& state, Form form, Method method, std::int
     BenchBlock block(frames);
     float dry = 0.0f;
     for (auto _ : state) {
-        block.restore(form);
+        restore(block, form);
         if (automate) {
             dry = dry > 0.5f ? 0.0f : dry + 0.001f;
             effect->setParameter(effect, kDryLevelParameter, dry);

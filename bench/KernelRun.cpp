@@ -5,6 +5,7 @@
 // difference between two runs with different BLOCKS, divided by the frames
 // between them, is the cost per frame without start-up and tear-down.
 
+#include "BenchBlock.h"
 #include "KernelDispatch.h"
 #include "ReverbModel.h"
 
@@ -44,30 +45,15 @@ int main(int argc, char** argv)
     auto model = std::make_unique<ReverbModel>();
     model->init(argc == 7 ? static_cast<float>(std::atof(argv[6])) : 44100.0f);
     model->setMethod(aFormat ? 1.0f : 0.0f);
-    const auto size = static_cast<std::size_t>(frames);
-    std::array<std::vector<float>, 4> pristine, input, output;
-    std::array<float*, 4> inputs{}, outputs{};
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
-    for (std::size_t c = 0; c < 4; ++c) {
-        pristine[c].resize(size);
-        for (float& v : pristine[c])
-            v = noise(random);
-        input[c].resize(size);
-        output[c].assign(size, 0.0f);
-        inputs[c] = input[c].data();
-        outputs[c] = output[c].data();
-    }
+    BenchBlock block(frames);
     float check = 0.0f;
     for (int b = 0; b < blocks; ++b) {
-        for (std::size_t c = 0; c < 4; ++c)
-            for (std::size_t i = 0; i < size; ++i)
-                input[c][i] = pristine[c][i];
+        block.restoreInput();
         if (mix)
-            model->processMix(inputs.data(), outputs.data(), frames);
+            model->processMix(block.inputs.data(), block.outputs.data(), frames);
         else
-            model->processReplace(inputs.data(), outputs.data(), frames);
-        check += output[0][size - 1];
+            model->processReplace(block.inputs.data(), block.outputs.data(), frames);
+        check += block.output[0][block.size - 1];
     }
     std::printf("%g\n", static_cast<double>(check));
     return 0;

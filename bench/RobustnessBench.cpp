@@ -1,7 +1,8 @@
 // What robustness costs on the audio path.
 //
 // Guard: processReplace runs the kernel in chunks and checks each chunk's
-// output for NaN and infinity (clearing the network when one appears). Here
+// input and output for NaN, infinities and enormous values (searching and
+// clearing the network when one appears). Here
 // it is timed against the kernel alone on the same blocks, for every kernel
 // path the machine runs.
 //
@@ -13,6 +14,7 @@
 // Each block's input is restored before processing (the operations rewrite
 // it); the copy is a few bytes per frame and the same on both sides.
 
+#include "BenchBlock.h"
 #include "KernelDispatch.h"
 #include "ReverbModel.h"
 
@@ -39,35 +41,6 @@ constexpr std::int32_t kTailBlockFrames = 512;
 constexpr std::int32_t kMinuteFrames = 60 * 44100;
 constexpr std::int32_t kBurstFrames = 44100;
 constexpr KernelPath kPaths[] = {KernelPath::Reference, KernelPath::Sse2, KernelPath::Avx};
-
-// Four channels, the pristine signal each block restores, and the pointers.
-class BenchBlock {
-public:
-    BenchBlock(std::int32_t frames, float amplitude, std::uint32_t seed) : size(static_cast<std::size_t>(frames))
-    {
-        std::mt19937 random(seed);
-        std::uniform_real_distribution<float> noise(-amplitude, amplitude);
-        for (std::size_t c = 0; c < 4; ++c) {
-            pristine[c].resize(size);
-            for (float& v : pristine[c])
-                v = noise(random);
-            input[c] = pristine[c];
-            output[c].assign(size, 0.0f);
-            inputs[c] = input[c].data();
-            outputs[c] = output[c].data();
-        }
-    }
-
-    void restore()
-    {
-        for (std::size_t c = 0; c < 4; ++c)
-            std::copy(pristine[c].begin(), pristine[c].end(), input[c].begin());
-    }
-
-    std::size_t size;
-    std::array<std::vector<float>, 4> pristine, input, output;
-    std::array<float*, 4> inputs{}, outputs{};
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -97,12 +70,12 @@ void guardBenchmark(benchmark::State& state, KernelPath path, std::int32_t frame
     double kernelNs = 0.0;
     double guardedNs = 0.0;
     for (auto _ : state) {
-        block.restore();
+        block.restoreInput();
         const Clock::time_point kernelStart = Clock::now();
         runBlockKernel(BlockForm::Replace, *model, block.inputs.data(), block.outputs.data(), frames);
         const Clock::time_point kernelEnd = Clock::now();
         benchmark::DoNotOptimize(block.output[0][0]);
-        block.restore();
+        block.restoreInput();
         const Clock::time_point guardedStart = Clock::now();
         model->processReplace(block.inputs.data(), block.outputs.data(), frames);
         const Clock::time_point guardedEnd = Clock::now();
@@ -121,7 +94,7 @@ const char* roomName(Room room) { return room == Room::Default ? "default" : "lo
 
 double processBlock(ReverbModel& model, BenchBlock& block)
 {
-    block.restore();
+    block.restoreInput();
     const Clock::time_point start = Clock::now();
     model.processReplace(block.inputs.data(), block.outputs.data(), kTailBlockFrames);
     const Clock::time_point end = Clock::now();
@@ -155,7 +128,7 @@ void tailBenchmark(benchmark::State& state, KernelPath path, Room room)
     for (auto _ : state) {
         state.PauseTiming();
         tailModel->clearNetwork();
-        burst.restore();
+        burst.restoreInput();
         tailModel->processReplace(burst.inputs.data(), burst.outputs.data(), kBurstFrames);
         state.ResumeTiming();
         for (std::int32_t done = 0; done < kMinuteFrames; done += kTailBlockFrames) {
