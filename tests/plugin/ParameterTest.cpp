@@ -1,6 +1,7 @@
 // The eleven parameters as a host sees them: names, labels, readbacks and
 // value displays.
 
+#include "ExpectedParameters.h"
 #include "PluginHost.h"
 
 #include "ReverbModel.h"
@@ -19,53 +20,20 @@ namespace {
 
 TEST(Parameters, NamesAndLabels)
 {
-    struct Row {
-        const char* name;
-        const char* label;
-    };
-    const Row rows[kParameterCount] = {
-        {"Mode", "mode"},
-        {"Room size", "size"},
-        {"Damping", "%"},
-        {"Spread", "%"},
-        {"Wet level", "dB"},
-        {"Dry level", "dB"},
-        {"Reverb Method", "Reverb Method"},
-        {"Scatter Coefficient", "Scatter Coef"},
-        {"Back<->Front", "%"},
-        {"Left<->Right", "%"},
-        {"Down<->UP", "%"},
-    };
     PluginInstance plugin;
     for (VstInt32 i = 0; i < kParameterCount; ++i) {
-        EXPECT_EQ(plugin.text(effGetParamName, i), rows[i].name) << i;
-        EXPECT_EQ(plugin.text(effGetParamLabel, i), rows[i].label) << i;
+        EXPECT_EQ(plugin.text(effGetParamName, i), expected::kParameters[i].name) << i;
+        EXPECT_EQ(plugin.text(effGetParamLabel, i), expected::kParameters[i].label) << i;
     }
 }
 
 TEST(Parameters, ReadbacksAndDisplaysAfterConstruction)
 {
-    struct Row {
-        float readback;
-        const char* display;
-    };
-    const Row rows[kParameterCount] = {
-        {0.0f, "Normal"},
-        {0.49999994f, "0.83"},
-        {0.5f, "50"},
-        {1.0f, "100"},
-        {0.33333334f, "0.00"},
-        {0.0f, "-oo"},
-        {1.0f, "A Format Scatterverb"},
-        {1.0f, "0.50"},
-        {0.5f, "0"},
-        {0.5f, "0"},
-        {0.5f, "0"},
-    };
     PluginInstance plugin;
     for (VstInt32 i = 0; i < kParameterCount; ++i) {
-        EXPECT_EQ(bitsOf(plugin.get(i)), bitsOf(rows[i].readback)) << i << ": " << plugin.get(i);
-        EXPECT_EQ(plugin.display(i), rows[i].display) << i;
+        EXPECT_EQ(bitsOf(plugin.get(i)), bitsOf(expected::kParameters[i].defaultReadback))
+            << i << ": " << plugin.get(i);
+        EXPECT_EQ(plugin.display(i), expected::kParameters[i].defaultDisplay) << i;
     }
 }
 

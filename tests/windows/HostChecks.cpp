@@ -1,6 +1,7 @@
 #include "HostChecks.h"
 
 #include "EffectCalls.h"
+#include "ExpectedParameters.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,46 +10,8 @@
 
 namespace {
 
-constexpr int kNumParams = 11;
-
-struct ParameterTexts {
-    const char* name;
-    const char* label;
-};
-
-const ParameterTexts kParameterTexts[kNumParams] = {
-    {"Mode", "mode"},
-    {"Room size", "size"},
-    {"Damping", "%"},
-    {"Spread", "%"},
-    {"Wet level", "dB"},
-    {"Dry level", "dB"},
-    {"Reverb Method", "Reverb Method"},
-    {"Scatter Coefficient", "Scatter Coef"},
-    {"Back<->Front", "%"},
-    {"Left<->Right", "%"},
-    {"Down<->UP", "%"},
-};
-
-// What a fresh effect reads back, bit for bit, and displays.
-struct DefaultValue {
-    float readback;
-    const char* display;
-};
-
-const DefaultValue kDefaults[kNumParams] = {
-    {0.0f, "Normal"},
-    {0.49999994f, "0.83"},
-    {0.5f, "50"},
-    {1.0f, "100"},
-    {0.33333334f, "0.00"},
-    {0.0f, "-oo"},
-    {1.0f, "A Format Scatterverb"},
-    {1.0f, "0.50"},
-    {0.5f, "0"},
-    {0.5f, "0"},
-    {0.5f, "0"},
-};
+constexpr int kNumParams = halvorin::expected::kParameterCount;
+const auto& kParameters = halvorin::expected::kParameters;
 
 // A host value and what the parameter then displays and, where the scaling
 // gives it exactly, reads back (NaN: not checked). The displays go through the
@@ -170,11 +133,11 @@ void checkParameterTexts(AEffect* effect, CheckLog& log)
 {
     for (VstInt32 i = 0; i < kNumParams; ++i) {
         const TextReply name = queryText(effect, effGetParamName, i);
-        log.expect(name.text == kParameterTexts[i].name && name.restUntouched,
-                   parameterWhat(i, "name") + " " + quoted(kParameterTexts[i].name) + ", got " + quoted(name.text));
+        log.expect(name.text == kParameters[i].name && name.restUntouched,
+                   parameterWhat(i, "name") + " " + quoted(kParameters[i].name) + ", got " + quoted(name.text));
         const TextReply label = queryText(effect, effGetParamLabel, i);
-        log.expect(label.text == kParameterTexts[i].label && label.restUntouched,
-                   parameterWhat(i, "label") + " " + quoted(kParameterTexts[i].label) + ", got " +
+        log.expect(label.text == kParameters[i].label && label.restUntouched,
+                   parameterWhat(i, "label") + " " + quoted(kParameters[i].label) + ", got " +
                        quoted(label.text));
         log.expect(dispatch(effect, effCanBeAutomated, i) == 1, parameterWhat(i, "can be automated"));
     }
@@ -184,10 +147,10 @@ void checkDefaults(AEffect* effect, CheckLog& log)
 {
     for (VstInt32 i = 0; i < kNumParams; ++i) {
         const float readback = effect->getParameter(effect, i);
-        log.expect(bitsOf(readback) == bitsOf(kDefaults[i].readback), parameterWhat(i, "default readback"));
+        log.expect(bitsOf(readback) == bitsOf(kParameters[i].defaultReadback), parameterWhat(i, "default readback"));
         const TextReply display = queryText(effect, effGetParamDisplay, i);
-        log.expect(display.terminated && display.text == kDefaults[i].display,
-                   parameterWhat(i, "default display") + " " + quoted(kDefaults[i].display) + ", got " +
+        log.expect(display.terminated && display.text == kParameters[i].defaultDisplay,
+                   parameterWhat(i, "default display") + " " + quoted(kParameters[i].defaultDisplay) + ", got " +
                        quoted(display.text));
     }
 }
