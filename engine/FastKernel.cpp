@@ -1,6 +1,7 @@
 #include "FastKernel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -49,21 +50,6 @@ std::uint32_t shortestDelay(const ReverbModel& model)
     return shortest;
 }
 
-// A run of frames on one delay line: frame f of the run is sample
-// index + f, or f - beforeEnd once past the end of the line.
-struct Run {
-    float* buffer;
-    std::uint32_t index;
-    std::uint32_t beforeEnd; // frames before the run wraps
-
-    float& at(std::uint32_t f) const { return f < beforeEnd ? buffer[index + f] : buffer[f - beforeEnd]; }
-};
-
-Run runOf(const DelayLine& line)
-{
-    return Run{line.buffer.get(), line.index, line.length - line.index};
-}
-
 // A pointer p such that p + f addresses frame f's sample, for the frames
 // from `offset` on. It may lie outside the buffer (only p + f is ever
 // dereferenced), so it is formed by integer arithmetic.
@@ -72,71 +58,100 @@ float* shifted(float* base, std::uint32_t offset)
     return reinterpret_cast<float*>(reinterpret_cast<std::uintptr_t>(base) - offset * sizeof(float));
 }
 
-struct SwitchList {
-    FastKernelJob::WindowSwitch* entries;
-    int count = 0;
+// The bookkeeping below runs for every window of every sub-block, and which
+// windows wrap changes from one sub-block to the next, a pattern branch
+// prediction cannot follow. So the pass over all windows only notes the
+// wrapping ones in a bit mask, the few of them are visited through it, and
+// their switches are chosen with selects and counts rather than branches.
 
-    void add(int frame, int slot, float* base) { entries[count++] = {frame, slot, base}; }
-
-    void finish()
-    {
-        std::sort(entries, entries + count,
-                  [](const FastKernelJob::WindowSwitch& a, const FastKernelJob::WindowSwitch& b) {
-                      return a.frame < b.frame;
-                  });
-        entries[count] = {FastKernelJob::kNoMoreSwitches, 0, nullptr};
-    }
+// A window whose run wraps inside a vector of frames: that vector is served
+// from a staged copy of its samples.
+struct StagedVector {
+    DelayLine* line;
+    std::uint32_t start; // the vector's first frame
+    int slot;
 };
 
-void scheduleWrap(const Run& run, std::uint32_t frames, std::uint32_t step, int slot, float* straddle,
-                  SwitchList& switches)
-{
-    const std::uint32_t straddleStart = run.beforeEnd - run.beforeEnd % step;
-    float* const wrapped = shifted(run.buffer, run.beforeEnd);
-    if (straddleStart == run.beforeEnd) {
-        switches.add(static_cast<int>(straddleStart), slot, wrapped);
-        return;
-    }
-    const std::uint32_t straddleEnd = std::min(straddleStart + step, frames);
-    for (std::uint32_t f = straddleStart; f < straddleEnd; ++f)
-        straddle[f - straddleStart] = run.at(f);
-    switches.add(static_cast<int>(straddleStart), slot, shifted(straddle, straddleStart));
-    if (straddleEnd < frames)
-        switches.add(static_cast<int>(straddleEnd), slot, wrapped);
-}
-
-void unstageStraddle(const Run& run, std::uint32_t frames, std::uint32_t step, const float* straddle)
-{
-    const std::uint32_t straddleStart = run.beforeEnd - run.beforeEnd % step;
-    const std::uint32_t straddleEnd = std::min(straddleStart + step, frames);
-    for (std::uint32_t f = straddleStart; f < straddleEnd; ++f)
-        run.at(f) = straddle[f - straddleStart];
-}
-
-// Points the window at the run, and when the run wraps, schedules the
-// switches: to the staged vector that straddles the end (unless the end falls
-// between two vectors of `step` frames), then to the start of the line.
-inline void openWindow(const Run& run, std::uint32_t frames, std::uint32_t step, FastKernelJob& job, int slot,
-                       SwitchList& switches)
-{
-    job.window[slot] = run.buffer + run.index;
-    if (run.beforeEnd >= frames)
-        return;
-    scheduleWrap(run, frames, step, slot, job.straddle[slot], switches);
-}
-
-// Puts a staged straddling vector back and advances the line as `frames`
-// single steps would.
-inline void closeWindow(DelayLine& line, std::uint32_t frames, std::uint32_t step, const float* straddle)
+// Frame f of the run on `line` is sample index + f, or f - beforeEnd once
+// past the end of the line.
+inline float& frameOf(const DelayLine& line, std::uint32_t f)
 {
     const std::uint32_t beforeEnd = line.length - line.index;
-    if (frames < beforeEnd) {
-        line.index += frames;
-        return;
+    return line.buffer[f < beforeEnd ? line.index + f : f - beforeEnd];
+}
+
+constexpr int kWindows = (kNumCombs + kNumAllpasses) * kNumChannels;
+static_assert(kWindows <= 64, "one bit per window");
+
+// Switches and staged vectors of one sub-block.
+struct WindowPlan {
+    DelayLine* lines[kWindows]; // by window slot
+    std::uint64_t wrapping = 0;  // one bit per window whose run wraps
+    FastKernelJob::WindowSwitch combSwitches[2 * kNumCombs * kNumChannels + 2];
+    FastKernelJob::WindowSwitch allpassSwitches[2 * kNumAllpasses * kNumChannels + 2];
+    int combCount = 0;
+    int allpassCount = 0;
+    StagedVector staged[kWindows];
+    int stagedCount = 0;
+};
+
+// Points the window at the run on `line` and notes whether the run wraps.
+inline void openWindow(DelayLine& line, std::uint32_t frames, FastKernelJob& job, int slot, WindowPlan& plan)
+{
+    job.window[slot] = line.buffer.get() + line.index;
+    plan.lines[slot] = &line;
+    plan.wrapping |= static_cast<std::uint64_t>(line.length - line.index < frames) << slot;
+}
+
+// For a window whose run wraps, lists the switches: to the staged vector
+// that straddles the end (unless the end falls between two vectors of `step`
+// frames), then to the start of the line. Both candidate switches are always
+// written; the count keeps those that apply.
+inline void scheduleWrap(std::uint32_t frames, std::uint32_t step, FastKernelJob& job, int slot, WindowPlan& plan)
+{
+    DelayLine& line = *plan.lines[slot];
+    const std::uint32_t beforeEnd = line.length - line.index;
+    const std::uint32_t straddleStart = beforeEnd & ~(step - 1);
+    const std::uint32_t straddleEnd = straddleStart + step;
+    const bool aligned = straddleStart == beforeEnd;
+    float* const wrapped = shifted(line.buffer.get(), beforeEnd);
+    float* const staged = shifted(job.straddle[slot], straddleStart);
+    const bool comb = slot < FastKernelJob::kFirstAllpassWindow;
+    FastKernelJob::WindowSwitch* const switches = comb ? plan.combSwitches : plan.allpassSwitches;
+    int& count = comb ? plan.combCount : plan.allpassCount;
+    switches[count] = {static_cast<int>(straddleStart), slot, aligned ? wrapped : staged};
+    switches[count + 1] = {static_cast<int>(straddleEnd), slot, wrapped};
+    count += aligned || straddleEnd >= frames ? 1 : 2;
+    plan.staged[plan.stagedCount] = {&line, straddleStart, slot};
+    plan.stagedCount += aligned ? 0 : 1;
+}
+
+// The frames of a staged vector that lie in the sub-block.
+inline std::uint32_t stagedFrames(const StagedVector& v, std::uint32_t frames, std::uint32_t step)
+{
+    return std::min(step, frames - v.start);
+}
+
+// Sorts a short switch list by frame in place (a handful of windows wrap in
+// a sub-block) and ends it with kNoMoreSwitches.
+void sortSwitches(FastKernelJob::WindowSwitch* list, int count, FastKernelJob::WindowSwitch* out)
+{
+    for (int i = 0; i < count; ++i) {
+        const FastKernelJob::WindowSwitch entry = list[i];
+        int j = i;
+        for (; j > 0 && out[j - 1].frame > entry.frame; --j)
+            out[j] = out[j - 1];
+        out[j] = entry;
     }
-    if (frames > beforeEnd && beforeEnd % step != 0)
-        unstageStraddle(runOf(line), frames, step, straddle);
-    line.index = frames - beforeEnd;
+    out[count] = {FastKernelJob::kNoMoreSwitches, 0, nullptr};
+}
+
+// Advances the line as `frames` single steps would (frames is never more
+// than the line's length).
+inline void advance(DelayLine& line, std::uint32_t frames)
+{
+    const std::uint32_t index = line.index + frames;
+    line.index = index >= line.length ? index - line.length : index;
 }
 
 void fillJob(FastKernelJob& job, const ReverbModel& m, BlockForm form)
@@ -196,7 +211,7 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
     if (frames <= 0)
         return;
     const std::uint32_t runFrames =
-        std::min(m.kernelScratch.framesPerSubBlock(), shortestDelay(m)) & ~3u;
+        std::min({m.kernelScratch.framesPerSubBlock(), shortestDelay(m), kMaxSubBlockFrames}) & ~3u;
     if (runFrames == 0 || frames < 4 || m.junction.size != kNumChannels ||
         !buffersAllowVectors(inputs, outputs, frames)) {
         runReference(form, m, inputs, outputs, frames);
@@ -205,7 +220,7 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
 
     FastKernelJob& job = m.kernelScratch.subBlockJob();
     fillJob(job, m, form);
-    const auto step = static_cast<std::uint32_t>(vectorStep);
+    const auto step = static_cast<std::uint32_t>(vectorStep); // 4 or 8: a power of two
 
     std::int32_t done = 0;
     while (frames - done >= 4) {
@@ -217,27 +232,39 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
             job.inputs[c] = inputs[c] + done;
             job.outputs[c] = outputs[c] + done;
         }
-        SwitchList combSwitches{job.combSwitches};
-        SwitchList allpassSwitches{job.allpassSwitches};
+        WindowPlan plan;
         for (int k = 0; k < kNumCombs; ++k)
             for (int c = 0; c < kNumChannels; ++c)
-                openWindow(runOf(m.combs[c][k].delayLine), n, step, job, k * kNumChannels + c, combSwitches);
+                openWindow(m.combs[c][k].delayLine, n, job, k * kNumChannels + c, plan);
         for (int s = 0; s < kNumAllpasses; ++s)
             for (int c = 0; c < kNumChannels; ++c)
-                openWindow(runOf(m.allpasses[c][s].delayLine), n, step, job,
-                           FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c, allpassSwitches);
-        combSwitches.finish();
-        allpassSwitches.finish();
+                openWindow(m.allpasses[c][s].delayLine, n, job,
+                           FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c, plan);
+        for (std::uint64_t w = plan.wrapping; w != 0; w &= w - 1)
+            scheduleWrap(n, step, job, std::countr_zero(w), plan);
+        sortSwitches(plan.combSwitches, plan.combCount, job.combSwitches);
+        sortSwitches(plan.allpassSwitches, plan.allpassCount, job.allpassSwitches);
+        for (int i = 0; i < plan.stagedCount; ++i) {
+            const StagedVector& v = plan.staged[i];
+            const std::uint32_t count = stagedFrames(v, n, step);
+            for (std::uint32_t j = 0; j < count; ++j)
+                job.straddle[v.slot][j] = frameOf(*v.line, v.start + j);
+        }
 
         subBlock(job, static_cast<int>(n));
 
+        for (int i = 0; i < plan.stagedCount; ++i) {
+            const StagedVector& v = plan.staged[i];
+            const std::uint32_t count = stagedFrames(v, n, step);
+            for (std::uint32_t j = 0; j < count; ++j)
+                frameOf(*v.line, v.start + j) = job.straddle[v.slot][j];
+        }
         for (int k = 0; k < kNumCombs; ++k)
             for (int c = 0; c < kNumChannels; ++c)
-                closeWindow(m.combs[c][k].delayLine, n, step, job.straddle[k * kNumChannels + c]);
+                advance(m.combs[c][k].delayLine, n);
         for (int s = 0; s < kNumAllpasses; ++s)
             for (int c = 0; c < kNumChannels; ++c)
-                closeWindow(m.allpasses[c][s].delayLine, n, step,
-                            job.straddle[FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c]);
+                advance(m.allpasses[c][s].delayLine, n);
         done += static_cast<std::int32_t>(n);
     }
 
