@@ -85,7 +85,6 @@ static_assert(kWindows <= 64, "one bit per window");
 
 // Switches and staged vectors of one sub-block.
 struct WindowPlan {
-    DelayLine* lines[kWindows]; // by window slot
     std::uint64_t wrapping = 0;  // one bit per window whose run wraps
     FastKernelJob::WindowSwitch combSwitches[2 * kNumCombs * kNumChannels + 2];
     FastKernelJob::WindowSwitch allpassSwitches[2 * kNumAllpasses * kNumChannels + 2];
@@ -95,11 +94,19 @@ struct WindowPlan {
     int stagedCount = 0;
 };
 
+// The delay line of window `slot`.
+inline DelayLine& delayLineOf(ReverbModel& m, int slot)
+{
+    if (slot < FastKernelJob::kFirstAllpassWindow)
+        return m.combs[slot % kNumChannels][slot / kNumChannels].delayLine;
+    const int allpass = slot - FastKernelJob::kFirstAllpassWindow;
+    return m.allpasses[allpass % kNumChannels][allpass / kNumChannels].delayLine;
+}
+
 // Points the window at the run on `line` and notes whether the run wraps.
 inline void openWindow(DelayLine& line, std::uint32_t frames, FastKernelJob& job, int slot, WindowPlan& plan)
 {
     job.window[slot] = line.buffer.get() + line.index;
-    plan.lines[slot] = &line;
     plan.wrapping |= static_cast<std::uint64_t>(line.length - line.index < frames) << slot;
 }
 
@@ -107,9 +114,10 @@ inline void openWindow(DelayLine& line, std::uint32_t frames, FastKernelJob& job
 // that straddles the end (unless the end falls between two vectors of `step`
 // frames), then to the start of the line. Both candidate switches are always
 // written; the count keeps those that apply.
-inline void scheduleWrap(std::uint32_t frames, std::uint32_t step, FastKernelJob& job, int slot, WindowPlan& plan)
+inline void scheduleWrap(ReverbModel& m, std::uint32_t frames, std::uint32_t step, FastKernelJob& job, int slot,
+                         WindowPlan& plan)
 {
-    DelayLine& line = *plan.lines[slot];
+    DelayLine& line = delayLineOf(m, slot);
     const std::uint32_t beforeEnd = line.length - line.index;
     const std::uint32_t straddleStart = beforeEnd & ~(step - 1);
     const std::uint32_t straddleEnd = straddleStart + step;
@@ -241,7 +249,7 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
                 openWindow(m.allpasses[c][s].delayLine, n, job,
                            FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c, plan);
         for (std::uint64_t w = plan.wrapping; w != 0; w &= w - 1)
-            scheduleWrap(n, step, job, std::countr_zero(w), plan);
+            scheduleWrap(m, n, step, job, std::countr_zero(w), plan);
         sortSwitches(plan.combSwitches, plan.combCount, job.combSwitches);
         sortSwitches(plan.allpassSwitches, plan.allpassCount, job.allpassSwitches);
         for (int i = 0; i < plan.stagedCount; ++i) {
