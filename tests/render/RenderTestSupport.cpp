@@ -1,3 +1,4 @@
+#include <utility>
 #include "RenderTestSupport.h"
 
 #include <algorithm>
@@ -107,6 +108,37 @@ bool exists(const std::string& path)
     return ::stat(path.c_str(), &status) == 0;
 }
 
+namespace {
+
+// Strings and the NULL-terminated array of pointers into them, as
+// posix_spawn takes its arguments and environment.
+class StringArray {
+public:
+    explicit StringArray(std::vector<std::string> strings) : text(std::move(strings))
+    {
+        for (std::string& entry : text)
+            pointers.push_back(entry.data());
+        pointers.push_back(nullptr);
+    }
+    StringArray(const StringArray&) = delete;
+    StringArray& operator=(const StringArray&) = delete;
+
+    char** data() { return pointers.data(); }
+
+private:
+    std::vector<std::string> text;
+    std::vector<char*> pointers;
+};
+
+std::vector<std::string> toolCommandLine(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> commandLine = {HALVORIN_RENDER_BINARY};
+    commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+    return commandLine;
+}
+
+} // namespace
+
 ToolRun runTool(const std::vector<std::string>& arguments, const std::string& workingFolder,
                 const std::map<std::string, std::string>& environment)
 {
@@ -129,17 +161,8 @@ ToolRun runTool(const std::vector<std::string>& arguments, const std::string& wo
     std::vector<std::string> environmentText;
     for (const auto& [name, value] : variables)
         environmentText.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& text : environmentText)
-        envp.push_back(text.data());
-    envp.push_back(nullptr);
-
-    std::vector<std::string> argumentText = {HALVORIN_RENDER_BINARY};
-    argumentText.insert(argumentText.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& text : argumentText)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
+    StringArray envp(std::move(environmentText));
+    StringArray argv(toolCommandLine(arguments));
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -149,7 +172,7 @@ ToolRun runTool(const std::vector<std::string>& arguments, const std::string& wo
     if (!workingFolder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     pid_t child = 0;
-    const int error = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int error = ::posix_spawn(&child, argv.data()[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
         throw std::runtime_error(std::string("cannot run the tool: ") + std::strerror(error));
@@ -168,18 +191,13 @@ ToolRun runTool(const std::vector<std::string>& arguments, const std::string& wo
 
 int startTool(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> argumentText = {HALVORIN_RENDER_BINARY};
-    argumentText.insert(argumentText.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& text : argumentText)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
+    StringArray argv(toolCommandLine(arguments));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
-    const int error = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int error = ::posix_spawn(&child, argv.data()[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
         throw std::runtime_error(std::string("cannot run the tool: ") + std::strerror(error));
