@@ -38,16 +38,22 @@ bool buffersAllowVectors(float* const* inputs, float* const* outputs, std::int32
     return !clash;
 }
 
-std::uint32_t shortestDelay(const ReverbModel& model)
+// The verdict of buffersAllowVectors, kept for the buffers of the last block.
+bool buffersAllowVectors(KernelScratch::BufferCheck& last, float* const* inputs, float* const* outputs,
+                         std::int32_t frames)
 {
-    std::uint32_t shortest = UINT32_MAX;
-    for (const auto& channel : model.combs)
-        for (const CombFilter& comb : channel)
-            shortest = std::min(shortest, comb.delayLine.length);
-    for (const auto& channel : model.allpasses)
-        for (const AllpassFilter& allpass : channel)
-            shortest = std::min(shortest, allpass.delayLine.length);
-    return shortest;
+    bool same = frames == last.frames;
+    for (int c = 0; c < kNumChannels; ++c)
+        same &= inputs[c] == last.inputs[c] && outputs[c] == last.outputs[c];
+    if (same)
+        return last.allowsVectors;
+    for (int c = 0; c < kNumChannels; ++c) {
+        last.inputs[c] = inputs[c];
+        last.outputs[c] = outputs[c];
+    }
+    last.frames = frames;
+    last.allowsVectors = buffersAllowVectors(inputs, outputs, frames);
+    return last.allowsVectors;
 }
 
 // A pointer p such that p + f addresses frame f's sample, for the frames
@@ -218,10 +224,11 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
 {
     if (frames <= 0)
         return;
-    const std::uint32_t runFrames =
-        std::min({m.kernelScratch.framesPerSubBlock(), shortestDelay(m), kMaxSubBlockFrames}) & ~3u;
+    // Only init sets the delays, and it sizes the scratch's sub-block from
+    // the shortest of them.
+    const std::uint32_t runFrames = m.kernelScratch.framesPerSubBlock();
     if (runFrames == 0 || frames < 4 || m.junction.size != kNumChannels ||
-        !buffersAllowVectors(inputs, outputs, frames)) {
+        !buffersAllowVectors(m.kernelScratch.lastBufferCheck(), inputs, outputs, frames)) {
         runReference(form, m, inputs, outputs, frames);
         return;
     }
@@ -230,24 +237,30 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
     fillJob(job, m, form);
     const auto step = static_cast<std::uint32_t>(vectorStep); // 4 or 8: a power of two
 
+    // The frames of the sub-block that starts at frame `done`, 0 when only
+    // the reference's last few frames remain.
     std::int32_t done = 0;
-    while (frames - done >= 4) {
-        const std::uint32_t n = std::min(runFrames, static_cast<std::uint32_t>(frames - done) & ~3u);
+    const auto runAt = [&](std::int32_t at) -> std::uint32_t {
+        return frames - at >= 4 ? std::min(runFrames, static_cast<std::uint32_t>(frames - at) & ~3u) : 0u;
+    };
+    WindowPlan plan;
+    std::uint32_t n = runAt(0);
+    for (int k = 0; k < kNumCombs; ++k)
+        for (int c = 0; c < kNumChannels; ++c)
+            openWindow(m.combs[c][k].delayLine, n, job, k * kNumChannels + c, plan);
+    for (int s = 0; s < kNumAllpasses; ++s)
+        for (int c = 0; c < kNumChannels; ++c)
+            openWindow(m.allpasses[c][s].delayLine, n, job, FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c,
+                       plan);
+    for (;;) {
+        const std::uint32_t next = runAt(done + static_cast<std::int32_t>(n));
         // The elements' last outputs, which the frame-by-frame steps leave
         // in their fields, come from the last frame of the last sub-block.
-        job.captureLast = frames - done - static_cast<std::int32_t>(n) < 4;
+        job.captureLast = next == 0;
         for (int c = 0; c < kNumChannels; ++c) {
             job.inputs[c] = inputs[c] + done;
             job.outputs[c] = outputs[c] + done;
         }
-        WindowPlan plan;
-        for (int k = 0; k < kNumCombs; ++k)
-            for (int c = 0; c < kNumChannels; ++c)
-                openWindow(m.combs[c][k].delayLine, n, job, k * kNumChannels + c, plan);
-        for (int s = 0; s < kNumAllpasses; ++s)
-            for (int c = 0; c < kNumChannels; ++c)
-                openWindow(m.allpasses[c][s].delayLine, n, job,
-                           FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c, plan);
         for (std::uint64_t w = plan.wrapping; w != 0; w &= w - 1)
             scheduleWrap(m, n, step, job, std::countr_zero(w), plan);
         sortSwitches(plan.combSwitches, plan.combCount, job.combSwitches);
@@ -267,13 +280,35 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
             for (std::uint32_t j = 0; j < count; ++j)
                 frameOf(*v.line, v.start + j) = job.straddle[v.slot][j];
         }
-        for (int k = 0; k < kNumCombs; ++k)
-            for (int c = 0; c < kNumChannels; ++c)
-                advance(m.combs[c][k].delayLine, n);
-        for (int s = 0; s < kNumAllpasses; ++s)
-            for (int c = 0; c < kNumChannels; ++c)
-                advance(m.allpasses[c][s].delayLine, n);
         done += static_cast<std::int32_t>(n);
+        if (next == 0) {
+            for (int k = 0; k < kNumCombs; ++k)
+                for (int c = 0; c < kNumChannels; ++c)
+                    advance(m.combs[c][k].delayLine, n);
+            for (int s = 0; s < kNumAllpasses; ++s)
+                for (int c = 0; c < kNumChannels; ++c)
+                    advance(m.allpasses[c][s].delayLine, n);
+            break;
+        }
+        // Each line is advanced past this sub-block and opened for the next
+        // in one visit.
+        plan.wrapping = 0;
+        plan.combCount = plan.allpassCount = plan.stagedCount = 0;
+        for (int k = 0; k < kNumCombs; ++k) {
+            for (int c = 0; c < kNumChannels; ++c) {
+                DelayLine& line = m.combs[c][k].delayLine;
+                advance(line, n);
+                openWindow(line, next, job, k * kNumChannels + c, plan);
+            }
+        }
+        for (int s = 0; s < kNumAllpasses; ++s) {
+            for (int c = 0; c < kNumChannels; ++c) {
+                DelayLine& line = m.allpasses[c][s].delayLine;
+                advance(line, n);
+                openWindow(line, next, job, FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c, plan);
+            }
+        }
+        n = next;
     }
 
     for (int k = 0; k < kNumCombs; ++k) {

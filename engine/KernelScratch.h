@@ -28,9 +28,21 @@ public:
     float* feedRow(int channel) const { return row(channel); }
     float* sumRow(int channel) const { return row(4 + channel); }
 
+    // The buffers of the last block whose overlap was checked, and the
+    // verdict: hosts pass the same buffers block after block, so the check
+    // (which depends on nothing else) runs again only when they change.
+    struct BufferCheck {
+        const float* inputs[4] = {};
+        const float* outputs[4] = {};
+        std::int32_t frames = -1; // matches no block
+        bool allowsVectors = false;
+    };
+    BufferCheck& lastBufferCheck() { return bufferCheck; }
+
 private:
     float* row(int index) const { return rows + static_cast<std::size_t>(index) * frames; }
 
+    BufferCheck bufferCheck;
     std::unique_ptr<FastKernelJob> job;
     std::unique_ptr<float[]> storage;
     float* rows = nullptr; // `storage` rounded up to a cache line
