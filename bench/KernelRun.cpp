@@ -49,10 +49,12 @@ int main(int argc, char** argv)
     float check = 0.0f;
     for (int b = 0; b < blocks; ++b) {
         block.restoreInput();
-        if (mix)
+        if (mix) {
+            block.restoreOutput(); // or the sum grows until the guard steps in
             model->processMix(block.inputs.data(), block.outputs.data(), frames);
-        else
+        } else {
             model->processReplace(block.inputs.data(), block.outputs.data(), frames);
+        }
         check += block.output[0][block.size - 1];
     }
     std::printf("%g\n", static_cast<double>(check));
