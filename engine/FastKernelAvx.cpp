@@ -62,6 +62,40 @@ inline __m256 bothHalves(__m128 low, __m128 high)
     return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
 }
 
+// The lowpass recurrences of the comb bank, one register per pair of comb
+// indices (comb 2p in the low half, 2p + 1 in the high half, four channels
+// each), held in locals for a whole run so that the compiler knows the
+// delay-line stores leave them be.
+struct CombRecurrences {
+    static constexpr int kPairs = kNumCombs / 2;
+
+    explicit CombRecurrences(const FastKernelJob& job)
+    {
+        for (int p = 0; p < kPairs; ++p) {
+            state[p] = _mm256_loadu_ps(job.filterStore[2 * p]);
+            damp1[p] = _mm256_loadu_ps(job.combDamp1[2 * p]);
+            damp2[p] = _mm256_loadu_ps(job.combDamp2[2 * p]);
+            feedback[p] = _mm256_loadu_ps(job.combFeedback[2 * p]);
+        }
+    }
+
+    // One frame of pair p: from the values read off the delay lines to the
+    // values written back (the comb step after its read).
+    __m256 step(int p, __m256 output, __m256 feed)
+    {
+        state[p] = Vec8::flush(Vec8::add(Vec8::mul(output, damp2[p]), Vec8::mul(state[p], damp1[p])));
+        return Vec8::add(Vec8::mul(state[p], feedback[p]), feed);
+    }
+
+    void storeState(FastKernelJob& job) const
+    {
+        for (int p = 0; p < kPairs; ++p)
+            _mm256_storeu_ps(job.filterStore[2 * p], state[p]);
+    }
+
+    __m256 state[kPairs], damp1[kPairs], damp2[kPairs], feedback[kPairs];
+};
+
 // The comb bank for a last run of four frames: as combBank, with the
 // transposes done within each 128-bit half.
 template <int kPairsPerGroup>
@@ -72,14 +106,7 @@ void combBankByFour(FastKernelJob& job, int from, int to, const FastKernelJob::W
     const bool mixing = job.accumulate;
     const __m128 scatter = V::broadcast(job.scatter);
     const __m128 oneMinusScatter = V::broadcast(job.oneMinusScatter);
-    // Locals, so that the compiler knows the delay-line stores leave them be.
-    __m256 state[kPairs], damp1[kPairs], damp2[kPairs], feedback[kPairs];
-    for (int p = 0; p < kPairs; ++p) {
-        state[p] = _mm256_loadu_ps(job.filterStore[2 * p]);
-        damp1[p] = _mm256_loadu_ps(job.combDamp1[2 * p]);
-        damp2[p] = _mm256_loadu_ps(job.combDamp2[2 * p]);
-        feedback[p] = _mm256_loadu_ps(job.combFeedback[2 * p]);
-    }
+    CombRecurrences combs(job);
 
     for (int f = from; f < to; f += 4) {
         applySwitches(job, next, f);
@@ -119,8 +146,7 @@ void combBankByFour(FastKernelJob& job, int from, int to, const FastKernelJob::W
             for (int j = 0; j < 4; ++j) {
                 for (int g = 0; g < kPairsPerGroup; ++g) {
                     const int p = group + g;
-                    state[p] = Vec8::flush(Vec8::add(Vec8::mul(lanes[g][j], damp2[p]), Vec8::mul(state[p], damp1[p])));
-                    lanes[g][j] = Vec8::add(Vec8::mul(state[p], feedback[p]), feed[j]);
+                    lanes[g][j] = combs.step(p, lanes[g][j], feed[j]);
                 }
             }
             for (int g = 0; g < kPairsPerGroup; ++g) {
@@ -137,8 +163,7 @@ void combBankByFour(FastKernelJob& job, int from, int to, const FastKernelJob::W
             V::store(job.sum[c] + f, sum[c]);
     }
 
-    for (int p = 0; p < kPairs; ++p)
-        _mm256_storeu_ps(job.filterStore[2 * p], state[p]);
+    combs.storeState(job);
 }
 
 // Eight rows of eight floats transposed in place: r[i][j] becomes r[j][i].
@@ -186,14 +211,7 @@ void combBank(FastKernelJob& job, int from, int to, const FastKernelJob::WindowS
     const bool mixing = job.accumulate;
     const __m256 scatter = V::broadcast(job.scatter);
     const __m256 oneMinusScatter = V::broadcast(job.oneMinusScatter);
-    // Locals, so that the compiler knows the delay-line stores leave them be.
-    __m256 state[kPairs], damp1[kPairs], damp2[kPairs], feedback[kPairs];
-    for (int p = 0; p < kPairs; ++p) {
-        state[p] = _mm256_loadu_ps(job.filterStore[2 * p]);
-        damp1[p] = _mm256_loadu_ps(job.combDamp1[2 * p]);
-        damp2[p] = _mm256_loadu_ps(job.combDamp2[2 * p]);
-        feedback[p] = _mm256_loadu_ps(job.combFeedback[2 * p]);
-    }
+    CombRecurrences combs(job);
 
     for (int f = from; f < to; f += 8) {
         applySwitches(job, next, f);
@@ -233,8 +251,7 @@ void combBank(FastKernelJob& job, int from, int to, const FastKernelJob::WindowS
                 _mm256_storeu_ps(job.lastCombOutput[2 * p], lanes[p][7]);
         for (int j = 0; j < 8; ++j) {
             for (int p = 0; p < kPairs; ++p) {
-                state[p] = V::flush(V::add(V::mul(lanes[p][j], damp2[p]), V::mul(state[p], damp1[p])));
-                lanes[p][j] = V::add(V::mul(state[p], feedback[p]), feed[j]);
+                lanes[p][j] = combs.step(p, lanes[p][j], feed[j]);
             }
         }
 
@@ -247,8 +264,7 @@ void combBank(FastKernelJob& job, int from, int to, const FastKernelJob::WindowS
         }
     }
 
-    for (int p = 0; p < kPairs; ++p)
-        _mm256_storeu_ps(job.filterStore[2 * p], state[p]);
+    combs.storeState(job);
 }
 
 } // namespace
