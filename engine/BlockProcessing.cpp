@@ -33,7 +33,7 @@ bool isSane(float value)
     return (std::bit_cast<std::int32_t>(value) & 0x7fffffff) <= kRunawayBits;
 }
 
-bool allSane(float* const* channels, std::int32_t frames)
+bool allSaneSampleBySample(float* const* channels, std::int32_t frames)
 {
     const float* w = channels[0];
     const float* y = channels[1];
@@ -44,6 +44,24 @@ bool allSane(float* const* channels, std::int32_t frames)
     for (std::int32_t i = 0; i < frames; ++i)
         insane |= over(w[i]) | over(y[i]) | over(z[i]) | over(x[i]);
     return insane == 0;
+}
+
+// The bitwise OR of the samples' magnitude bits is at least the largest of
+// them, so it is over the limit whenever one sample is; sane audio (below
+// about 2^97) never sets the bits that would put it over. The OR costs a
+// fraction of the exact test, which only runs when the OR says it might fail.
+bool allSane(float* const* channels, std::int32_t frames)
+{
+    const float* w = channels[0];
+    const float* y = channels[1];
+    const float* z = channels[2];
+    const float* x = channels[3];
+    std::uint32_t bits = 0;
+    for (std::int32_t i = 0; i < frames; ++i)
+        bits |= std::bit_cast<std::uint32_t>(w[i]) | std::bit_cast<std::uint32_t>(y[i]) |
+                std::bit_cast<std::uint32_t>(z[i]) | std::bit_cast<std::uint32_t>(x[i]);
+    const bool mayBeInsane = static_cast<std::int32_t>(bits & 0x7fffffffu) > kRunawayBits;
+    return !mayBeInsane || allSaneSampleBySample(channels, frames);
 }
 
 bool isSane(const DelayLine& line)
