@@ -168,7 +168,10 @@ inline void advance(DelayLine& line, std::uint32_t frames)
     line.index = index >= line.length ? index - line.length : index;
 }
 
-void fillJob(FastKernelJob& job, const ReverbModel& m, BlockForm form)
+// The elements' coefficients change only through the model's update (and
+// init, which replaces the scratch), so the job keeps its lane-order copy
+// until the next update.
+void copyElementCoefficients(FastKernelJob& job, const ReverbModel& m)
 {
     for (int k = 0; k < kNumCombs; ++k) {
         for (int c = 0; c < kNumChannels; ++c) {
@@ -176,12 +179,29 @@ void fillJob(FastKernelJob& job, const ReverbModel& m, BlockForm form)
             job.combDamp1[k][c] = comb.damp1;
             job.combDamp2[k][c] = comb.damp2;
             job.combFeedback[k][c] = comb.feedback;
-            job.filterStore[k][c] = comb.filterStore;
         }
     }
     for (int s = 0; s < kNumAllpasses; ++s)
         for (int c = 0; c < kNumChannels; ++c)
             job.allpassFeedback[s][c] = m.allpasses[c][s].feedback;
+
+    const KernelScratch& scratch = m.kernelScratch;
+    for (int c = 0; c < kNumChannels; ++c) {
+        job.feed[c] = scratch.feedRow(c);
+        job.sum[c] = scratch.sumRow(c);
+    }
+}
+
+void fillJob(FastKernelJob& job, ReverbModel& m, BlockForm form)
+{
+    std::uint64_t& copied = m.kernelScratch.copiedCoefficientUpdate();
+    if (copied != m.coefficientUpdates) {
+        copyElementCoefficients(job, m);
+        copied = m.coefficientUpdates;
+    }
+    for (int k = 0; k < kNumCombs; ++k)
+        for (int c = 0; c < kNumChannels; ++c)
+            job.filterStore[k][c] = m.combs[c][k].filterStore;
 
     const DirectionalWeighting& g = m.weighting;
     const float cornerGains[8][3] = {
@@ -201,12 +221,6 @@ void fillJob(FastKernelJob& job, const ReverbModel& m, BlockForm form)
     job.oneMinusScatter = 1.0f - m.junction.coefficient;
     job.aFormat = m.usesAFormat();
     job.accumulate = form == BlockForm::Mix;
-
-    const KernelScratch& scratch = m.kernelScratch;
-    for (int c = 0; c < kNumChannels; ++c) {
-        job.feed[c] = scratch.feedRow(c);
-        job.sum[c] = scratch.sumRow(c);
-    }
 }
 
 void runReference(BlockForm form, ReverbModel& model, float** inputs, float** outputs, std::int32_t frames)

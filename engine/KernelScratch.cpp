@@ -37,6 +37,7 @@ std::size_t delayLineBytes(const ReverbModel& model)
 void KernelScratch::reserve(std::uint32_t wanted)
 {
     job.reset();
+    coefficientUpdate = kNoCoefficients;
     storage.reset();
     rows = nullptr;
     allocatedFloats = 0;

@@ -39,10 +39,16 @@ public:
     };
     BufferCheck& lastBufferCheck() { return bufferCheck; }
 
+    // The model's count of coefficient updates when the job's copy of the
+    // element coefficients was taken; no count before the first copy.
+    std::uint64_t& copiedCoefficientUpdate() { return coefficientUpdate; }
+
 private:
     float* row(int index) const { return rows + static_cast<std::size_t>(index) * frames; }
 
     BufferCheck bufferCheck;
+    std::uint64_t coefficientUpdate = kNoCoefficients;
+    static constexpr std::uint64_t kNoCoefficients = ~std::uint64_t{0};
     std::unique_ptr<FastKernelJob> job;
     std::unique_ptr<float[]> storage;
     float* rows = nullptr; // `storage` rounded up to a cache line

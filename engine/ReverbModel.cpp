@@ -66,6 +66,7 @@ void ReverbModel::update()
             comb.damp2 = 1.0f - damp1;
         }
     }
+    ++coefficientUpdates;
 }
 
 void ReverbModel::mute()

@@ -84,6 +84,9 @@ public:
     float frontBack = 0.0f;
     float leftRight = 0.0f;
     float downUp = 0.0f;
+    // How many times update has pushed coefficients into the elements: the
+    // vectorised kernel copies them again only when this has moved on.
+    std::uint64_t coefficientUpdates = 0;
 
     CombFilter combs[kNumChannels][kNumCombs];
     AllpassFilter allpasses[kNumChannels][kNumAllpasses];
