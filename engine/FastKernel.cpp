@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <emmintrin.h>
+
 namespace halvorin {
 namespace {
 
@@ -71,20 +73,15 @@ float* shifted(float* base, std::uint32_t offset)
 // their switches are chosen with selects and counts rather than branches.
 
 // A window whose run wraps inside a vector of frames: that vector is served
-// from a staged copy of its samples.
+// from a staged copy of its samples, the line's last `headCount` samples
+// followed by the first `count - headCount` ones.
 struct StagedVector {
-    DelayLine* line;
-    std::uint32_t start; // the vector's first frame
+    float* head;
+    float* tail;
+    std::uint32_t headCount;
+    std::uint32_t count; // the vector's frames that lie in the sub-block
     int slot;
 };
-
-// Frame f of the run on `line` is sample index + f, or f - beforeEnd once
-// past the end of the line.
-inline float& frameOf(const DelayLine& line, std::uint32_t f)
-{
-    const std::uint32_t beforeEnd = line.length - line.index;
-    return line.buffer[f < beforeEnd ? line.index + f : f - beforeEnd];
-}
 
 constexpr int kWindows = (kNumCombs + kNumAllpasses) * kNumChannels;
 static_assert(kWindows <= 64, "one bit per window");
@@ -100,35 +97,89 @@ struct WindowPlan {
     int stagedCount = 0;
 };
 
-// The delay line of window `slot`.
-inline DelayLine& delayLineOf(ReverbModel& m, int slot)
-{
-    if (slot < FastKernelJob::kFirstAllpassWindow)
-        return m.combs[slot % kNumChannels][slot / kNumChannels].delayLine;
-    const int allpass = slot - FastKernelJob::kFirstAllpassWindow;
-    return m.allpasses[allpass % kNumChannels][allpass / kNumChannels].delayLine;
-}
+// The read/write positions of every line during a block, in window-slot
+// order, and what each sub-block derives from them. Four slots per vector:
+// the positions move together, so the whole table is stepped in a few SSE2
+// operations instead of one line at a time.
+struct LinePositions {
+    alignas(16) std::uint32_t index[kWindows];
 
-// Points the window at the run on `line` and notes whether the run wraps.
-inline void openWindow(DelayLine& line, std::uint32_t frames, FastKernelJob& job, int slot, WindowPlan& plan)
-{
-    job.window[slot] = line.buffer.get() + line.index;
-    plan.wrapping |= static_cast<std::uint64_t>(line.length - line.index < frames) << slot;
-}
+    // Takes the lines' positions, as the frame-by-frame steps left them.
+    void gather(const ReverbModel& m)
+    {
+        for (int k = 0; k < kNumCombs; ++k)
+            for (int c = 0; c < kNumChannels; ++c)
+                index[k * kNumChannels + c] = m.combs[c][k].delayLine.index;
+        for (int s = 0; s < kNumAllpasses; ++s)
+            for (int c = 0; c < kNumChannels; ++c)
+                index[FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c] = m.allpasses[c][s].delayLine.index;
+    }
+
+    // Hands the positions back to the lines.
+    void scatter(ReverbModel& m) const
+    {
+        for (int k = 0; k < kNumCombs; ++k)
+            for (int c = 0; c < kNumChannels; ++c)
+                m.combs[c][k].delayLine.index = index[k * kNumChannels + c];
+        for (int s = 0; s < kNumAllpasses; ++s)
+            for (int c = 0; c < kNumChannels; ++c)
+                m.allpasses[c][s].delayLine.index = index[FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c];
+    }
+
+    // Points every window at its line's position and returns one bit per
+    // window whose run of `frames` frames wraps. Positions and lengths are
+    // below 2^31, so signed comparisons serve.
+    std::uint64_t open(const KernelScratch::LineTable& lines, std::uint32_t frames, FastKernelJob& job) const
+    {
+        const __m128i run = _mm_set1_epi32(static_cast<int>(frames));
+        const __m128i zero = _mm_setzero_si128();
+        std::uint64_t wrapping = 0;
+        for (int w = 0; w < kWindows; w += 4) {
+            const __m128i position = _mm_load_si128(reinterpret_cast<const __m128i*>(index + w));
+            const __m128i length = _mm_load_si128(reinterpret_cast<const __m128i*>(lines.length + w));
+            const __m128i wraps = _mm_cmpgt_epi32(run, _mm_sub_epi32(length, position));
+            wrapping |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(wraps))) << w;
+            // buffer + position, two 64-bit pointers at a time.
+            const __m128i bytes = _mm_slli_epi32(position, 2);
+            const __m128i low = _mm_add_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lines.buffer + w)),
+                                              _mm_unpacklo_epi32(bytes, zero));
+            const __m128i high = _mm_add_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lines.buffer + w + 2)),
+                                               _mm_unpackhi_epi32(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(job.window + w), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(job.window + w + 2), high);
+        }
+        return wrapping;
+    }
+
+    // Moves every position on by `frames` (never more than a line's length),
+    // as that many single steps would.
+    void advance(const KernelScratch::LineTable& lines, std::uint32_t frames)
+    {
+        const __m128i run = _mm_set1_epi32(static_cast<int>(frames));
+        for (int w = 0; w < kWindows; w += 4) {
+            auto* const slot = reinterpret_cast<__m128i*>(index + w);
+            const __m128i length = _mm_load_si128(reinterpret_cast<const __m128i*>(lines.length + w));
+            const __m128i moved = _mm_add_epi32(_mm_load_si128(slot), run);
+            const __m128i inside = _mm_cmpgt_epi32(length, moved);
+            _mm_store_si128(slot, _mm_sub_epi32(moved, _mm_andnot_si128(inside, length)));
+        }
+    }
+};
 
 // For a window whose run wraps, lists the switches: to the staged vector
 // that straddles the end (unless the end falls between two vectors of `step`
 // frames), then to the start of the line. Both candidate switches are always
 // written; the count keeps those that apply.
-inline void scheduleWrap(ReverbModel& m, std::uint32_t frames, std::uint32_t step, FastKernelJob& job, int slot,
-                         WindowPlan& plan)
+inline void scheduleWrap(const KernelScratch::LineTable& lines, const LinePositions& positions, std::uint32_t frames,
+                         std::uint32_t step, FastKernelJob& job, int slot, WindowPlan& plan)
 {
-    DelayLine& line = delayLineOf(m, slot);
-    const std::uint32_t beforeEnd = line.length - line.index;
+    float* const buffer = lines.buffer[slot];
+    const std::uint32_t index = positions.index[slot];
+    const std::uint32_t beforeEnd = lines.length[slot] - index;
     const std::uint32_t straddleStart = beforeEnd & ~(step - 1);
     const std::uint32_t straddleEnd = straddleStart + step;
     const bool aligned = straddleStart == beforeEnd;
-    float* const wrapped = shifted(line.buffer.get(), beforeEnd);
+    float* const wrapped = shifted(buffer, beforeEnd);
     float* const staged = shifted(job.straddle[slot], straddleStart);
     const bool comb = slot < FastKernelJob::kFirstAllpassWindow;
     FastKernelJob::WindowSwitch* const switches = comb ? plan.combSwitches : plan.allpassSwitches;
@@ -136,14 +187,9 @@ inline void scheduleWrap(ReverbModel& m, std::uint32_t frames, std::uint32_t ste
     switches[count] = {static_cast<int>(straddleStart), slot, aligned ? wrapped : staged};
     switches[count + 1] = {static_cast<int>(straddleEnd), slot, wrapped};
     count += aligned || straddleEnd >= frames ? 1 : 2;
-    plan.staged[plan.stagedCount] = {&line, straddleStart, slot};
+    plan.staged[plan.stagedCount] = {buffer + index + straddleStart, buffer, beforeEnd - straddleStart,
+                                     std::min(step, frames - straddleStart), slot};
     plan.stagedCount += aligned ? 0 : 1;
-}
-
-// The frames of a staged vector that lie in the sub-block.
-inline std::uint32_t stagedFrames(const StagedVector& v, std::uint32_t frames, std::uint32_t step)
-{
-    return std::min(step, frames - v.start);
 }
 
 // Sorts a short switch list by frame in place (a handful of windows wrap in
@@ -158,14 +204,6 @@ void sortSwitches(FastKernelJob::WindowSwitch* list, int count, FastKernelJob::W
         out[j] = entry;
     }
     out[count] = {FastKernelJob::kNoMoreSwitches, 0, nullptr};
-}
-
-// Advances the line as `frames` single steps would (frames is never more
-// than the line's length).
-inline void advance(DelayLine& line, std::uint32_t frames)
-{
-    const std::uint32_t index = line.index + frames;
-    line.index = index >= line.length ? index - line.length : index;
 }
 
 // The elements' coefficients change only through the model's update (and
@@ -257,15 +295,12 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
     const auto runAt = [&](std::int32_t at) -> std::uint32_t {
         return frames - at >= 4 ? std::min(runFrames, static_cast<std::uint32_t>(frames - at) & ~3u) : 0u;
     };
+    const KernelScratch::LineTable& lines = m.kernelScratch.lineTable();
+    LinePositions positions;
+    positions.gather(m);
     WindowPlan plan;
     std::uint32_t n = runAt(0);
-    for (int k = 0; k < kNumCombs; ++k)
-        for (int c = 0; c < kNumChannels; ++c)
-            openWindow(m.combs[c][k].delayLine, n, job, k * kNumChannels + c, plan);
-    for (int s = 0; s < kNumAllpasses; ++s)
-        for (int c = 0; c < kNumChannels; ++c)
-            openWindow(m.allpasses[c][s].delayLine, n, job, FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c,
-                       plan);
+    plan.wrapping = positions.open(lines, n, job);
     for (;;) {
         const std::uint32_t next = runAt(done + static_cast<std::int32_t>(n));
         // The elements' last outputs, which the frame-by-frame steps leave
@@ -276,54 +311,37 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
             job.outputs[c] = outputs[c] + done;
         }
         for (std::uint64_t w = plan.wrapping; w != 0; w &= w - 1)
-            scheduleWrap(m, n, step, job, std::countr_zero(w), plan);
+            scheduleWrap(lines, positions, n, step, job, std::countr_zero(w), plan);
         sortSwitches(plan.combSwitches, plan.combCount, job.combSwitches);
         sortSwitches(plan.allpassSwitches, plan.allpassCount, job.allpassSwitches);
         for (int i = 0; i < plan.stagedCount; ++i) {
             const StagedVector& v = plan.staged[i];
-            const std::uint32_t count = stagedFrames(v, n, step);
-            for (std::uint32_t j = 0; j < count; ++j)
-                job.straddle[v.slot][j] = frameOf(*v.line, v.start + j);
+            float* const staged = job.straddle[v.slot];
+            for (std::uint32_t j = 0; j < v.headCount; ++j)
+                staged[j] = v.head[j];
+            for (std::uint32_t j = v.headCount; j < v.count; ++j)
+                staged[j] = v.tail[j - v.headCount];
         }
 
         subBlock(job, static_cast<int>(n));
 
         for (int i = 0; i < plan.stagedCount; ++i) {
             const StagedVector& v = plan.staged[i];
-            const std::uint32_t count = stagedFrames(v, n, step);
-            for (std::uint32_t j = 0; j < count; ++j)
-                frameOf(*v.line, v.start + j) = job.straddle[v.slot][j];
+            const float* const staged = job.straddle[v.slot];
+            for (std::uint32_t j = 0; j < v.headCount; ++j)
+                v.head[j] = staged[j];
+            for (std::uint32_t j = v.headCount; j < v.count; ++j)
+                v.tail[j - v.headCount] = staged[j];
         }
         done += static_cast<std::int32_t>(n);
-        if (next == 0) {
-            for (int k = 0; k < kNumCombs; ++k)
-                for (int c = 0; c < kNumChannels; ++c)
-                    advance(m.combs[c][k].delayLine, n);
-            for (int s = 0; s < kNumAllpasses; ++s)
-                for (int c = 0; c < kNumChannels; ++c)
-                    advance(m.allpasses[c][s].delayLine, n);
+        positions.advance(lines, n);
+        if (next == 0)
             break;
-        }
-        // Each line is advanced past this sub-block and opened for the next
-        // in one visit.
-        plan.wrapping = 0;
         plan.combCount = plan.allpassCount = plan.stagedCount = 0;
-        for (int k = 0; k < kNumCombs; ++k) {
-            for (int c = 0; c < kNumChannels; ++c) {
-                DelayLine& line = m.combs[c][k].delayLine;
-                advance(line, n);
-                openWindow(line, next, job, k * kNumChannels + c, plan);
-            }
-        }
-        for (int s = 0; s < kNumAllpasses; ++s) {
-            for (int c = 0; c < kNumChannels; ++c) {
-                DelayLine& line = m.allpasses[c][s].delayLine;
-                advance(line, n);
-                openWindow(line, next, job, FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c, plan);
-            }
-        }
+        plan.wrapping = positions.open(lines, next, job);
         n = next;
     }
+    positions.scatter(m);
 
     for (int k = 0; k < kNumCombs; ++k) {
         for (int c = 0; c < kNumChannels; ++c) {

@@ -75,9 +75,28 @@ std::uint32_t subBlockFramesFor(const ReverbModel& model)
     return frames;
 }
 
+void KernelScratch::recordLines(const ReverbModel& model)
+{
+    for (int k = 0; k < kNumCombs; ++k) {
+        for (int c = 0; c < kNumChannels; ++c) {
+            const DelayLine& line = model.combs[c][k].delayLine;
+            lines.length[k * kNumChannels + c] = line.length;
+            lines.buffer[k * kNumChannels + c] = line.buffer.get();
+        }
+    }
+    for (int s = 0; s < kNumAllpasses; ++s) {
+        for (int c = 0; c < kNumChannels; ++c) {
+            const DelayLine& line = model.allpasses[c][s].delayLine;
+            lines.length[FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c] = line.length;
+            lines.buffer[FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c] = line.buffer.get();
+        }
+    }
+}
+
 void prepareKernelScratch(ReverbModel& model)
 {
     model.kernelScratch.reserve(subBlockFramesFor(model));
+    model.kernelScratch.recordLines(model);
 }
 
 } // namespace halvorin

@@ -39,6 +39,16 @@ public:
     };
     BufferCheck& lastBufferCheck() { return bufferCheck; }
 
+    // Every delay line in window-slot order (FastKernelJob::window), as
+    // init left it: storage and lengths stay until the next init.
+    struct LineTable {
+        static constexpr int kLines = (kNumCombs + kNumAllpasses) * kNumChannels;
+        alignas(16) std::uint32_t length[kLines] = {};
+        float* buffer[kLines] = {};
+    };
+    const LineTable& lineTable() const { return lines; }
+    void recordLines(const ReverbModel& model);
+
     // The model's count of coefficient updates when the job's copy of the
     // element coefficients was taken; no count before the first copy.
     std::uint64_t& copiedCoefficientUpdate() { return coefficientUpdate; }
@@ -47,6 +57,7 @@ private:
     float* row(int index) const { return rows + static_cast<std::size_t>(index) * frames; }
 
     BufferCheck bufferCheck;
+    LineTable lines;
     std::uint64_t coefficientUpdate = kNoCoefficients;
     static constexpr std::uint64_t kNoCoefficients = ~std::uint64_t{0};
     std::unique_ptr<FastKernelJob> job;
