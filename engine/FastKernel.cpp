@@ -74,14 +74,41 @@ float* shifted(float* base, std::uint32_t offset)
 
 // A window whose run wraps inside a vector of frames: that vector is served
 // from a staged copy of its samples, the line's last `headCount` samples
-// followed by the first `count - headCount` ones.
+// followed by its first ones.
 struct StagedVector {
-    float* head;
-    float* tail;
+    float* head;        // head + j is frame j's sample, for j < headCount
+    float* shiftedTail; // shiftedTail + j is frame j's sample, for j >= headCount
     std::uint32_t headCount;
     std::uint32_t count; // the vector's frames that lie in the sub-block
     int slot;
+
+    float& sample(std::uint32_t j) const { return (j < headCount ? head : shiftedTail)[j]; }
 };
+
+// Copies a staged vector's samples to `staged`, or back from it. A whole
+// vector is copied in a fixed number of steps with a select for the source
+// rather than two loops whose lengths change from wrap to wrap (and defeat
+// branch prediction); only a last vector cut short by the end of the
+// sub-block is copied frame by frame.
+template <bool kToStaging>
+inline void copyStaged(const StagedVector& v, float* staged, std::uint32_t step)
+{
+    if (v.count == step) {
+        for (std::uint32_t j = 0; j < step; ++j) {
+            if constexpr (kToStaging)
+                staged[j] = v.sample(j);
+            else
+                v.sample(j) = staged[j];
+        }
+        return;
+    }
+    for (std::uint32_t j = 0; j < v.count; ++j) {
+        if constexpr (kToStaging)
+            staged[j] = v.sample(j);
+        else
+            v.sample(j) = staged[j];
+    }
+}
 
 constexpr int kWindows = (kNumCombs + kNumAllpasses) * kNumChannels;
 static_assert(kWindows <= 64, "one bit per window");
@@ -105,14 +132,22 @@ struct LinePositions {
     alignas(16) std::uint32_t index[kWindows];
 
     // Takes the lines' positions, as the frame-by-frame steps left them.
+    // Each vector is assembled in registers and stored whole: a vector load
+    // of four separate stores would stall the pass that reads it.
     void gather(const ReverbModel& m)
     {
+        const auto store = [this](int slot, const DelayLine& c0, const DelayLine& c1, const DelayLine& c2,
+                                  const DelayLine& c3) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(index + slot),
+                            _mm_setr_epi32(static_cast<int>(c0.index), static_cast<int>(c1.index),
+                                           static_cast<int>(c2.index), static_cast<int>(c3.index)));
+        };
         for (int k = 0; k < kNumCombs; ++k)
-            for (int c = 0; c < kNumChannels; ++c)
-                index[k * kNumChannels + c] = m.combs[c][k].delayLine.index;
+            store(k * kNumChannels, m.combs[0][k].delayLine, m.combs[1][k].delayLine, m.combs[2][k].delayLine,
+                  m.combs[3][k].delayLine);
         for (int s = 0; s < kNumAllpasses; ++s)
-            for (int c = 0; c < kNumChannels; ++c)
-                index[FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c] = m.allpasses[c][s].delayLine.index;
+            store(FastKernelJob::kFirstAllpassWindow + s * kNumChannels, m.allpasses[0][s].delayLine,
+                  m.allpasses[1][s].delayLine, m.allpasses[2][s].delayLine, m.allpasses[3][s].delayLine);
     }
 
     // Hands the positions back to the lines.
@@ -187,7 +222,8 @@ inline void scheduleWrap(const KernelScratch::LineTable& lines, const LinePositi
     switches[count] = {static_cast<int>(straddleStart), slot, aligned ? wrapped : staged};
     switches[count + 1] = {static_cast<int>(straddleEnd), slot, wrapped};
     count += aligned || straddleEnd >= frames ? 1 : 2;
-    plan.staged[plan.stagedCount] = {buffer + index + straddleStart, buffer, beforeEnd - straddleStart,
+    const std::uint32_t headCount = beforeEnd - straddleStart;
+    plan.staged[plan.stagedCount] = {buffer + index + straddleStart, shifted(buffer, headCount), headCount,
                                      std::min(step, frames - straddleStart), slot};
     plan.stagedCount += aligned ? 0 : 1;
 }
@@ -315,23 +351,13 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
         sortSwitches(plan.combSwitches, plan.combCount, job.combSwitches);
         sortSwitches(plan.allpassSwitches, plan.allpassCount, job.allpassSwitches);
         for (int i = 0; i < plan.stagedCount; ++i) {
-            const StagedVector& v = plan.staged[i];
-            float* const staged = job.straddle[v.slot];
-            for (std::uint32_t j = 0; j < v.headCount; ++j)
-                staged[j] = v.head[j];
-            for (std::uint32_t j = v.headCount; j < v.count; ++j)
-                staged[j] = v.tail[j - v.headCount];
+            copyStaged<true>(plan.staged[i], job.straddle[plan.staged[i].slot], step);
         }
 
         subBlock(job, static_cast<int>(n));
 
         for (int i = 0; i < plan.stagedCount; ++i) {
-            const StagedVector& v = plan.staged[i];
-            const float* const staged = job.straddle[v.slot];
-            for (std::uint32_t j = 0; j < v.headCount; ++j)
-                v.head[j] = staged[j];
-            for (std::uint32_t j = v.headCount; j < v.count; ++j)
-                v.tail[j - v.headCount] = staged[j];
+            copyStaged<false>(plan.staged[i], job.straddle[plan.staged[i].slot], step);
         }
         done += static_cast<std::int32_t>(n);
         positions.advance(lines, n);
