@@ -76,38 +76,75 @@ float* shifted(float* base, std::uint32_t offset)
 // from a staged copy of its samples, the line's last `headCount` samples
 // followed by its first ones.
 struct StagedVector {
-    float* head;        // head + j is frame j's sample, for j < headCount
-    float* shiftedTail; // shiftedTail + j is frame j's sample, for j >= headCount
+    float* lineStart;
+    float* lineEnd;
+    float* shiftedStart; // shiftedStart + j is frame j's sample, for j >= headCount
     std::uint32_t headCount;
     std::uint32_t count; // the vector's frames that lie in the sub-block
+    bool whole;          // all `step` frames lie in the sub-block and the line has as many
     int slot;
 
-    float& sample(std::uint32_t j) const { return (j < headCount ? head : shiftedTail)[j]; }
+    float& sample(std::uint32_t j) const { return j < headCount ? (lineEnd - headCount)[j] : shiftedStart[j]; }
 };
 
-// Copies a staged vector's samples to `staged`, or back from it. A whole
-// vector is copied in a fixed number of steps with a select for the source
-// rather than two loops whose lengths change from wrap to wrap (and defeat
-// branch prediction); only a last vector cut short by the end of the
-// sub-block is copied frame by frame.
-template <bool kToStaging>
-inline void copyStaged(const StagedVector& v, float* staged, std::uint32_t step)
+// Copies kCount floats, a multiple of 4, four at a time.
+template <std::uint32_t kCount>
+inline void moveFloats(float* to, const float* from)
 {
-    if (v.count == step) {
-        for (std::uint32_t j = 0; j < step; ++j) {
-            if constexpr (kToStaging)
-                staged[j] = v.sample(j);
-            else
-                v.sample(j) = staged[j];
-        }
+    for (std::uint32_t j = 0; j < kCount; j += 4)
+        _mm_storeu_ps(to + j, _mm_loadu_ps(from + j));
+}
+
+// The staged copy of a whole vector is cut out of the line's last and first
+// kStep samples laid side by side; written back, each end of the line is
+// read, patched with its part of the copy and stored, so the samples around
+// it keep what the sub-block wrote there. Vector moves, with no branch on
+// where the line ends: a loop whose length changed from wrap to wrap would
+// defeat branch prediction. A vector cut short by the end of the sub-block,
+// or a line shorter than a vector, is copied frame by frame.
+template <std::uint32_t kStep>
+inline void stage(const StagedVector& v, float* staged)
+{
+    if (v.whole) {
+        float joined[2 * kStep];
+        moveFloats<kStep>(joined, v.lineEnd - kStep);
+        moveFloats<kStep>(joined + kStep, v.lineStart);
+        moveFloats<kStep>(staged, joined + kStep - v.headCount);
         return;
     }
-    for (std::uint32_t j = 0; j < v.count; ++j) {
-        if constexpr (kToStaging)
-            staged[j] = v.sample(j);
-        else
-            v.sample(j) = staged[j];
+    for (std::uint32_t j = 0; j < v.count; ++j)
+        staged[j] = v.sample(j);
+}
+
+template <std::uint32_t kStep>
+inline void unstage(const StagedVector& v, const float* staged)
+{
+    if (v.whole) {
+        float patch[2 * kStep];
+        moveFloats<kStep>(patch, v.lineEnd - kStep);
+        moveFloats<kStep>(patch + kStep - v.headCount, staged);
+        moveFloats<kStep>(v.lineEnd - kStep, patch);
+        moveFloats<kStep>(patch + v.headCount, v.lineStart);
+        moveFloats<kStep>(patch, staged);
+        moveFloats<kStep>(v.lineStart, patch + v.headCount);
+        return;
     }
+    for (std::uint32_t j = 0; j < v.count; ++j)
+        v.sample(j) = staged[j];
+}
+
+template <std::uint32_t kStep>
+void stageAll(const StagedVector* vectors, int count, FastKernelJob& job)
+{
+    for (int i = 0; i < count; ++i)
+        stage<kStep>(vectors[i], job.straddle[vectors[i].slot]);
+}
+
+template <std::uint32_t kStep>
+void unstageAll(const StagedVector* vectors, int count, FastKernelJob& job)
+{
+    for (int i = 0; i < count; ++i)
+        unstage<kStep>(vectors[i], job.straddle[vectors[i].slot]);
 }
 
 constexpr int kWindows = (kNumCombs + kNumAllpasses) * kNumChannels;
@@ -223,8 +260,10 @@ inline void scheduleWrap(const KernelScratch::LineTable& lines, const LinePositi
     switches[count + 1] = {static_cast<int>(straddleEnd), slot, wrapped};
     count += aligned || straddleEnd >= frames ? 1 : 2;
     const std::uint32_t headCount = beforeEnd - straddleStart;
-    plan.staged[plan.stagedCount] = {buffer + index + straddleStart, shifted(buffer, headCount), headCount,
-                                     std::min(step, frames - straddleStart), slot};
+    const std::uint32_t length = lines.length[slot];
+    const std::uint32_t frameCount = std::min(step, frames - straddleStart);
+    plan.staged[plan.stagedCount] = {buffer,     buffer + length, shifted(buffer, headCount),       headCount,
+                                     frameCount, frameCount == step && length >= step, slot};
     plan.stagedCount += aligned ? 0 : 1;
 }
 
@@ -350,15 +389,17 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
             scheduleWrap(lines, positions, n, step, job, std::countr_zero(w), plan);
         sortSwitches(plan.combSwitches, plan.combCount, job.combSwitches);
         sortSwitches(plan.allpassSwitches, plan.allpassCount, job.allpassSwitches);
-        for (int i = 0; i < plan.stagedCount; ++i) {
-            copyStaged<true>(plan.staged[i], job.straddle[plan.staged[i].slot], step);
-        }
+        if (step == kVectorStepAvx)
+            stageAll<kVectorStepAvx>(plan.staged, plan.stagedCount, job);
+        else
+            stageAll<kVectorStepSse2>(plan.staged, plan.stagedCount, job);
 
         subBlock(job, static_cast<int>(n));
 
-        for (int i = 0; i < plan.stagedCount; ++i) {
-            copyStaged<false>(plan.staged[i], job.straddle[plan.staged[i].slot], step);
-        }
+        if (step == kVectorStepAvx)
+            unstageAll<kVectorStepAvx>(plan.staged, plan.stagedCount, job);
+        else
+            unstageAll<kVectorStepSse2>(plan.staged, plan.stagedCount, job);
         done += static_cast<std::int32_t>(n);
         positions.advance(lines, n);
         if (next == 0)
