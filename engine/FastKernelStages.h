@@ -12,6 +12,7 @@
 
 #include "FastKernelJob.h"
 
+#include <cstddef>
 #include <emmintrin.h>
 
 namespace halvorin {
@@ -33,12 +34,16 @@ struct Vec4 {
 
     // A value whose eight exponent bits are all clear (zero or subnormal)
     // becomes +0.0; everything else, infinities and NaNs included, passes.
+    // The exponent field is isolated with a bit mask and compared as a float,
+    // which keeps the value in the float domain: with the sign and mantissa
+    // cleared it is +0.0 exactly when all eight
+    // exponent bits are clear, and a power of two or infinity otherwise
+    // (never a subnormal or a NaN, so the comparison does not depend on the
+    // processor's modes).
     static Reg flush(Reg v)
     {
-        const __m128i bits = _mm_castps_si128(v);
-        const __m128i exponent = _mm_and_si128(bits, _mm_set1_epi32(0x7f800000));
-        const __m128i isTiny = _mm_cmpeq_epi32(exponent, _mm_setzero_si128());
-        return _mm_castsi128_ps(_mm_andnot_si128(isTiny, bits));
+        const Reg exponent = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7f800000)));
+        return _mm_and_ps(_mm_cmpneq_ps(exponent, _mm_setzero_ps()), v);
     }
 
     // float(double(v) * factor) lane by lane: widening is exact, then one
@@ -143,32 +148,37 @@ struct OutputConstants {
 // recombination, weighting, the dry/wet mix and the conversion back to the
 // boundary order. With kCapture, the allpasses' values of the vector's last
 // frame are kept for their fields.
-template <class V, bool kCapture>
-inline void outputVector(FastKernelJob& job, int f, const OutputConstants<V>& k)
+template <class V, bool kReplacing, bool kAFormat, bool kCapture>
+[[gnu::always_inline]] inline void outputVector(FastKernelJob& job, int f, const OutputConstants<V>& k)
 {
     using Reg = typename V::Reg;
-    const bool replacing = !job.accumulate;
     Reg a[kNumChannels];
     for (int c = 0; c < kNumChannels; ++c)
         a[c] = V::load(job.sum[c] + f);
 
+    // The same frame offset, but one the compiler cannot prove equal to f:
+    // otherwise it adds f to each window pointer once for its read and
+    // write, where indexed addressing costs no instruction at all.
+    std::ptrdiff_t writeOffset = f;
+    asm("" : "+r"(writeOffset));
+
     for (int s = 0; s < kNumAllpasses; ++s) {
         for (int c = 0; c < kNumChannels; ++c) {
-            float* window = job.window[FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c] + f;
-            const Reg bufferOutput = V::flush(V::load(window));
-            V::store(window, V::add(V::mul(bufferOutput, k.allpassFeedback[s][c]), a[c]));
+            float* const window = job.window[FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c];
+            const Reg bufferOutput = V::flush(V::load(window + f));
+            V::store(window + writeOffset, V::add(V::mul(bufferOutput, k.allpassFeedback[s][c]), a[c]));
             a[c] = V::sub(bufferOutput, a[c]);
             if constexpr (kCapture) {
                 job.lastBufferOutput[s][c] = V::lastLane(bufferOutput);
                 job.lastAllpassOutput[s][c] = V::lastLane(a[c]);
             }
         }
-        if (replacing)
+        if constexpr (kReplacing)
             scatterChannels<V>(a, k.scatter, k.oneMinusScatter);
     }
 
     Reg b[kNumChannels];
-    if (job.aFormat) {
+    if constexpr (kAFormat) {
         const Reg sum01 = V::add(a[0], a[1]);
         const Reg difference01 = V::sub(a[0], a[1]);
         b[0] = V::mul(V::add(V::add(sum01, a[2]), a[3]), k.half);
@@ -214,7 +224,7 @@ inline void outputVector(FastKernelJob& job, int f, const OutputConstants<V>& k)
     Reg m[kNumChannels];
     for (int c = 0; c < kNumChannels; ++c)
         m[c] = V::add(V::mul(V::load(job.inputs[c] + f), k.dry), V::mul(b[c], k.wetGain[c]));
-    if (!replacing)
+    if constexpr (!kReplacing)
         for (int c = 0; c < kNumChannels; ++c)
             m[c] = V::add(m[c], V::load(job.outputs[c] + f));
     V::store(job.outputs[0] + f, V::scaleInDouble(m[0], kSqrt2));
@@ -223,17 +233,38 @@ inline void outputVector(FastKernelJob& job, int f, const OutputConstants<V>& k)
     V::store(job.outputs[3] + f, m[1]);
 }
 
+template <class V, bool kReplacing, bool kAFormat>
+void allpassChainAndOutputIn(FastKernelJob& job, int from, int to, const FastKernelJob::WindowSwitch*& next)
+{
+    const OutputConstants<V> constants(job);
+    const int last = to - V::kWidth;
+    for (int f = from; f < last; f += V::kWidth) {
+        applySwitches(job, next, f);
+        outputVector<V, kReplacing, kAFormat, false>(job, f, constants);
+    }
+    applySwitches(job, next, last);
+    if (job.captureLast)
+        outputVector<V, kReplacing, kAFormat, true>(job, last, constants);
+    else
+        outputVector<V, kReplacing, kAFormat, false>(job, last, constants);
+}
+
 // The output stage over frames [from, to).
 template <class V>
 void allpassChainAndOutput(FastKernelJob& job, int from, int to, const FastKernelJob::WindowSwitch*& next)
 {
-    const OutputConstants<V> constants(job);
-    for (int f = from; f < to; f += V::kWidth) {
-        applySwitches(job, next, f);
-        if (job.captureLast && f + V::kWidth == to)
-            outputVector<V, true>(job, f, constants);
+    if (from >= to)
+        return;
+    if (job.accumulate) {
+        if (job.aFormat)
+            allpassChainAndOutputIn<V, false, true>(job, from, to, next);
         else
-            outputVector<V, false>(job, f, constants);
+            allpassChainAndOutputIn<V, false, false>(job, from, to, next);
+    } else {
+        if (job.aFormat)
+            allpassChainAndOutputIn<V, true, true>(job, from, to, next);
+        else
+            allpassChainAndOutputIn<V, true, false>(job, from, to, next);
     }
 }
 
