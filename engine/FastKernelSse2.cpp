@@ -4,77 +4,143 @@
 namespace halvorin {
 namespace {
 
-// The comb bank, four frames at a time, in three phases. First the
-// frame-parallel work with the four frames of one comb in a register: read
-// and flush the delay line, the channel sums, the junction when mixing; then
-// transpose, so that the four channels of one comb index (which share
-// coefficients in lane order) share a register. Second the lowpass
-// recurrence, the one true frame-to-frame dependency, frame by frame with the
-// eight comb indices side by side: eight independent chains in flight. Third,
-// transpose back and write the delay lines.
-template <int kCombsPerGroup>
-void combBank(FastKernelJob& job, int frames)
+// An empty statement that claims to change v: the compiler must have v
+// computed at this point and cannot sink the work that produces it further
+// down (which, for running sums, would keep every addend alive and spill).
+inline void keepInRegister(__m128& v)
+{
+    asm("" : "+x"(v));
+}
+
+// Tells the compiler that `object` may be read and written by anyone from
+// here on, so it stays in memory instead of being spread over registers.
+template <class T>
+inline void keepInMemory(T& object)
+{
+    asm("" : : "r"(&object) : "memory");
+}
+
+// The comb coefficients in aligned memory, so that the arithmetic can take
+// them as memory operands (SSE requires those to be aligned).
+struct alignas(16) CombCoefficients {
+    __m128 damp1[kNumCombs];
+    __m128 damp2[kNumCombs];
+    __m128 feedback[kNumCombs];
+
+    explicit CombCoefficients(const FastKernelJob& job)
+    {
+        for (int k = 0; k < kNumCombs; ++k) {
+            damp1[k] = _mm_loadu_ps(job.combDamp1[k]);
+            damp2[k] = _mm_loadu_ps(job.combDamp2[k]);
+            feedback[k] = _mm_loadu_ps(job.combFeedback[k]);
+        }
+        keepInMemory(*this);
+    }
+};
+
+// Per comb index and frame of a vector step, in lane order: the lowpass
+// input product and the lowpass state, handed from one phase of combFrames
+// to the next.
+struct alignas(16) CombStage {
+    __m128 product[kNumCombs][4];
+    __m128 state[kNumCombs][4];
+};
+
+// The comb bank on four frames, in three phases. First, comb index by comb
+// index, the frame-parallel work with the four frames of one comb in a
+// register: read and flush the delay line, the channel sums, the junction
+// when mixing; then transpose, so that the four channels of the comb index
+// (which share coefficients in lane order) share a register, and form the
+// lowpass input products. Second, the lowpass recurrence, the one true
+// frame-to-frame dependency, frame by frame with the eight comb indices side
+// by side: eight independent chains, so the processor always has work that
+// does not wait. Third, comb index by comb index, the values written back,
+// transposed to the delay lines. The phases hand their values over in
+// memory: held in registers they would not fit, and the spills the compiler
+// would choose cost more. kLast: the sub-block's last four frames, whose comb
+// outputs are kept for the elements' fields.
+template <bool kMixing, bool kLast>
+inline void combFrames(FastKernelJob& job, int f, const CombCoefficients& coefficients, CombStage& stage,
+                       __m128 scatter, __m128 oneMinusScatter)
 {
     using V = Vec4;
-    const bool mixing = job.accumulate;
-    const __m128 scatter = V::broadcast(job.scatter);
-    const __m128 oneMinusScatter = V::broadcast(job.oneMinusScatter);
-    // Locals, so that the compiler knows the delay-line stores leave them be.
-    __m128 state[kNumCombs], damp1[kNumCombs], damp2[kNumCombs], feedback[kNumCombs];
+    __m128 feedLane[kNumChannels];
+    for (int c = 0; c < kNumChannels; ++c)
+        feedLane[c] = V::load(job.feed[c] + f);
+    transpose4(feedLane); // feedLane[j]: the four channels' feeds of frame f + j
+
+    // The same frame offset, but one the compiler cannot prove equal to f:
+    // otherwise it adds f to each line pointer once for its read and write,
+    // where indexed addressing costs no instruction at all.
+    std::ptrdiff_t writeOffset = f;
+    asm("" : "+r"(writeOffset));
+
+    __m128 sum[kNumChannels] = {V::zero(), V::zero(), V::zero(), V::zero()};
+#pragma GCC unroll 8
     for (int k = 0; k < kNumCombs; ++k) {
-        state[k] = V::load(job.filterStore[k]);
-        damp1[k] = V::load(job.combDamp1[k]);
-        damp2[k] = V::load(job.combDamp2[k]);
-        feedback[k] = V::load(job.combFeedback[k]);
-    }
-
-    const FastKernelJob::WindowSwitch* next = job.combSwitches;
-    for (int f = 0; f < frames; f += 4) {
-        applySwitches(job, next, f);
-        __m128 feedLane[kNumChannels];
+        // Locals: the vector stores may alias anything, so pointers read
+        // from the job would be read again after each store.
+        float* line[kNumChannels];
         for (int c = 0; c < kNumChannels; ++c)
-            feedLane[c] = V::load(job.feed[c] + f);
-        transpose4(feedLane); // feedLane[j]: the four channels' feeds of frame f + j
-
-        __m128 sum[kNumChannels] = {V::zero(), V::zero(), V::zero(), V::zero()};
-        for (int group = 0; group < kNumCombs; group += kCombsPerGroup) {
-            constexpr auto kLaneRows = static_cast<unsigned>(kCombsPerGroup);
-            __m128 lanes[kLaneRows][4]; // per comb index, frame by frame: the four channels
-            for (int g = 0; g < kCombsPerGroup; ++g) {
-                const int k = group + g;
-                __m128 (&r)[4] = lanes[g];
-                for (int c = 0; c < kNumChannels; ++c) {
-                    r[c] = V::flush(V::load(job.window[k * kNumChannels + c] + f)); // the comb's output
-                    sum[c] = V::add(sum[c], r[c]);
-                }
-                if (mixing)
-                    scatterChannels<V>(sum, scatter, oneMinusScatter);
-                transpose4(r);
-            }
-            if (f + 4 == frames)
-                for (int g = 0; g < kCombsPerGroup; ++g)
-                    V::store(job.lastCombOutput[group + g], lanes[g][3]);
-            for (int j = 0; j < 4; ++j) {
-                for (int g = 0; g < kCombsPerGroup; ++g) {
-                    const int k = group + g;
-                    state[k] = V::flush(V::add(V::mul(lanes[g][j], damp2[k]), V::mul(state[k], damp1[k])));
-                    lanes[g][j] = V::add(V::mul(state[k], feedback[k]), feedLane[j]);
-                }
-            }
-            for (int g = 0; g < kCombsPerGroup; ++g) {
-                const int k = group + g;
-                __m128 (&r)[4] = lanes[g];
-                transpose4(r);
-                for (int c = 0; c < kNumChannels; ++c)
-                    V::store(job.window[k * kNumChannels + c] + f, r[c]);
-            }
+            line[c] = job.window[k * kNumChannels + c];
+        __m128 r[4];
+        for (int c = 0; c < kNumChannels; ++c) {
+            r[c] = V::flush(V::load(line[c] + f)); // the comb's output
+            sum[c] = V::add(sum[c], r[c]);
         }
+        if constexpr (kMixing)
+            scatterChannels<V>(sum, scatter, oneMinusScatter);
         for (int c = 0; c < kNumChannels; ++c)
-            V::store(job.sum[c] + f, sum[c]);
+            keepInRegister(sum[c]);
+        transpose4(r); // r[j]: the four channels of frame f + j
+        if constexpr (kLast)
+            V::store(job.lastCombOutput[k], r[3]);
+        for (int j = 0; j < 4; ++j)
+            stage.product[k][j] = V::mul(r[j], coefficients.damp2[k]);
     }
+    for (int c = 0; c < kNumChannels; ++c)
+        V::store(job.sum[c] + f, sum[c]);
 
+    __m128 state[kNumCombs];
+    for (int k = 0; k < kNumCombs; ++k)
+        state[k] = V::load(job.filterStore[k]);
+    for (int j = 0; j < 4; ++j) {
+        for (int k = 0; k < kNumCombs; ++k) {
+            state[k] = V::flush(V::add(stage.product[k][j], V::mul(state[k], coefficients.damp1[k])));
+            stage.state[k][j] = state[k];
+        }
+    }
     for (int k = 0; k < kNumCombs; ++k)
         V::store(job.filterStore[k], state[k]);
+
+#pragma GCC unroll 8
+    for (int k = 0; k < kNumCombs; ++k) {
+        __m128 r[4];
+        for (int j = 0; j < 4; ++j)
+            r[j] = V::add(V::mul(stage.state[k][j], coefficients.feedback[k]), feedLane[j]);
+        transpose4(r);
+        for (int c = 0; c < kNumChannels; ++c)
+            V::store(job.window[k * kNumChannels + c] + writeOffset, r[c]);
+    }
+}
+
+template <bool kMixing>
+void combBank(FastKernelJob& job, int frames)
+{
+    const __m128 scatter = Vec4::broadcast(job.scatter);
+    const __m128 oneMinusScatter = Vec4::broadcast(job.oneMinusScatter);
+    const CombCoefficients coefficients(job);
+    CombStage stage;
+    keepInMemory(stage);
+
+    const FastKernelJob::WindowSwitch* next = job.combSwitches;
+    const int last = frames - 4;
+    for (int f = 0; f < last; f += 4) {
+        applySwitches(job, next, f);
+        combFrames<kMixing, false>(job, f, coefficients, stage, scatter, oneMinusScatter);
+    }
+    applySwitches(job, next, last);
+    combFrames<kMixing, true>(job, last, coefficients, stage, scatter, oneMinusScatter);
 }
 
 } // namespace
@@ -82,7 +148,10 @@ void combBank(FastKernelJob& job, int frames)
 void processSubBlockSse2(FastKernelJob& job, int frames)
 {
     convertInputsAndFeed<Vec4>(job, 0, frames);
-    combBank<4>(job, frames);
+    if (job.accumulate)
+        combBank<true>(job, frames);
+    else
+        combBank<false>(job, frames);
     const FastKernelJob::WindowSwitch* next = job.allpassSwitches;
     allpassChainAndOutput<Vec4>(job, 0, frames, next);
 }
