@@ -21,18 +21,25 @@ inline void keepInMemory(T& object)
 }
 
 // The comb coefficients in aligned memory, so that the arithmetic can take
-// them as memory operands (SSE requires those to be aligned).
+// them as memory operands (SSE requires those to be aligned). damp1 and damp2
+// are in lane order (the four channels of a comb index), for the recurrence;
+// feedback[k][c] holds comb (k, c)'s feedback in every lane, for the frames
+// of one channel.
 struct alignas(16) CombCoefficients {
     __m128 damp1[kNumCombs];
     __m128 damp2[kNumCombs];
-    __m128 feedback[kNumCombs];
+    __m128 feedback[kNumCombs][kNumChannels];
 
     explicit CombCoefficients(const FastKernelJob& job)
     {
         for (int k = 0; k < kNumCombs; ++k) {
             damp1[k] = _mm_loadu_ps(job.combDamp1[k]);
             damp2[k] = _mm_loadu_ps(job.combDamp2[k]);
-            feedback[k] = _mm_loadu_ps(job.combFeedback[k]);
+            const __m128 laneOrder = _mm_loadu_ps(job.combFeedback[k]);
+            feedback[k][0] = _mm_shuffle_ps(laneOrder, laneOrder, _MM_SHUFFLE(0, 0, 0, 0));
+            feedback[k][1] = _mm_shuffle_ps(laneOrder, laneOrder, _MM_SHUFFLE(1, 1, 1, 1));
+            feedback[k][2] = _mm_shuffle_ps(laneOrder, laneOrder, _MM_SHUFFLE(2, 2, 2, 2));
+            feedback[k][3] = _mm_shuffle_ps(laneOrder, laneOrder, _MM_SHUFFLE(3, 3, 3, 3));
         }
         keepInMemory(*this);
     }
@@ -54,8 +61,8 @@ struct alignas(16) CombStage {
 // lowpass input products. Second, the lowpass recurrence, the one true
 // frame-to-frame dependency, frame by frame with the eight comb indices side
 // by side: eight independent chains, so the processor always has work that
-// does not wait. Third, comb index by comb index, the values written back,
-// transposed to the delay lines. The phases hand their values over in
+// does not wait. Third, comb index by comb index, the states transposed back
+// to the frames of each channel, and the values written to the delay lines. The phases hand their values over in
 // memory: held in registers they would not fit, and the spills the compiler
 // would choose cost more. kLast: the sub-block's last four frames, whose comb
 // outputs are kept for the elements' fields.
@@ -64,11 +71,6 @@ inline void combFrames(FastKernelJob& job, int f, const CombCoefficients& coeffi
                        __m128 scatter, __m128 oneMinusScatter)
 {
     using V = Vec4;
-    __m128 feedLane[kNumChannels];
-    for (int c = 0; c < kNumChannels; ++c)
-        feedLane[c] = V::load(job.feed[c] + f);
-    transpose4(feedLane); // feedLane[j]: the four channels' feeds of frame f + j
-
     // The same frame offset, but one the compiler cannot prove equal to f:
     // otherwise it adds f to each line pointer once for its read and write,
     // where indexed addressing costs no instruction at all.
@@ -113,14 +115,19 @@ inline void combFrames(FastKernelJob& job, int f, const CombCoefficients& coeffi
     for (int k = 0; k < kNumCombs; ++k)
         V::store(job.filterStore[k], state[k]);
 
+    // With the W method all four channels have the same feed.
+    __m128 feed[kNumChannels];
+    for (int c = 0; c < kNumChannels; ++c)
+        feed[c] = V::load(job.feed[job.aFormat ? c : 0] + f);
 #pragma GCC unroll 8
     for (int k = 0; k < kNumCombs; ++k) {
         __m128 r[4];
         for (int j = 0; j < 4; ++j)
-            r[j] = V::add(V::mul(stage.state[k][j], coefficients.feedback[k]), feedLane[j]);
-        transpose4(r);
+            r[j] = stage.state[k][j];
+        transpose4(r); // r[c]: the four frames of channel c
         for (int c = 0; c < kNumChannels; ++c)
-            V::store(job.window[k * kNumChannels + c] + writeOffset, r[c]);
+            V::store(job.window[k * kNumChannels + c] + writeOffset,
+                     V::add(V::mul(r[c], coefficients.feedback[k][c]), feed[c]));
     }
 }
 

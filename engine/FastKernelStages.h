@@ -36,10 +36,9 @@ struct Vec4 {
     // becomes +0.0; everything else, infinities and NaNs included, passes.
     // The exponent field is isolated with a bit mask and compared as a float,
     // which keeps the value in the float domain: with the sign and mantissa
-    // cleared it is +0.0 exactly when all eight
-    // exponent bits are clear, and a power of two or infinity otherwise
-    // (never a subnormal or a NaN, so the comparison does not depend on the
-    // processor's modes).
+    // cleared it is +0.0 exactly when all eight exponent bits are clear, and
+    // a power of two or infinity otherwise (never a subnormal or a NaN, so
+    // the comparison does not depend on the processor's modes).
     static Reg flush(Reg v)
     {
         const Reg exponent = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7f800000)));
