@@ -111,7 +111,10 @@ void combBankByFour(FastKernelJob& job, int from, int to, const FastKernelJob::W
     for (int f = from; f < to; f += 4) {
         applySwitches(job, next, f);
         __m256 feed[4];
-        {
+        if (!job.aFormat) {
+            for (int j = 0; j < 4; ++j)
+                feed[j] = _mm256_broadcast_ss(job.feed[0] + f + j);
+        } else {
             __m128 feedLane[kNumChannels];
             for (int c = 0; c < kNumChannels; ++c)
                 feedLane[c] = V::load(job.feed[c] + f);
@@ -234,9 +237,13 @@ void combBank(FastKernelJob& job, int from, int to, const FastKernelJob::WindowS
         for (int c = 0; c < kNumChannels; ++c)
             V::store(job.sum[c] + f, sum[c]);
 
-        // feed[j]: the four channels' feeds of frame f + j, in both halves.
+        // feed[j]: the four channels' feeds of frame f + j, in both halves;
+        // with the W method they are one value.
         __m256 feed[8];
-        {
+        if (!job.aFormat) {
+            for (int j = 0; j < 8; ++j)
+                feed[j] = _mm256_broadcast_ss(job.feed[0] + f + j);
+        } else {
             __m256 rows[kNumChannels];
             for (int c = 0; c < kNumChannels; ++c)
                 rows[c] = V::load(job.feed[c] + f);
