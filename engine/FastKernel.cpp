@@ -336,6 +336,18 @@ void fillJob(FastKernelJob& job, ReverbModel& m, BlockForm form)
     job.accumulate = form == BlockForm::Mix;
 }
 
+// A lane-order row of four channels handed to its elements' fields, one
+// lane at a time brought down by a shuffle (left to itself the compiler
+// spends about twice the instructions on it).
+inline void storeLanes(const float (&row)[kNumChannels], float& c0, float& c1, float& c2, float& c3)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+    _mm_store_ss(&c0, _mm_castsi128_ps(v));
+    _mm_store_ss(&c1, _mm_castsi128_ps(_mm_shuffle_epi32(v, 1)));
+    _mm_store_ss(&c2, _mm_castsi128_ps(_mm_shuffle_epi32(v, 2)));
+    _mm_store_ss(&c3, _mm_castsi128_ps(_mm_shuffle_epi32(v, 3)));
+}
+
 void runReference(BlockForm form, ReverbModel& model, float** inputs, float** outputs, std::int32_t frames)
 {
     if (form == BlockForm::Replace)
@@ -411,16 +423,16 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
     positions.scatter(m);
 
     for (int k = 0; k < kNumCombs; ++k) {
-        for (int c = 0; c < kNumChannels; ++c) {
-            m.combs[c][k].filterStore = job.filterStore[k][c];
-            m.combs[c][k].output = job.lastCombOutput[k][c];
-        }
+        storeLanes(job.filterStore[k], m.combs[0][k].filterStore, m.combs[1][k].filterStore,
+                   m.combs[2][k].filterStore, m.combs[3][k].filterStore);
+        storeLanes(job.lastCombOutput[k], m.combs[0][k].output, m.combs[1][k].output, m.combs[2][k].output,
+                   m.combs[3][k].output);
     }
     for (int s = 0; s < kNumAllpasses; ++s) {
-        for (int c = 0; c < kNumChannels; ++c) {
-            m.allpasses[c][s].bufferOutput = job.lastBufferOutput[s][c];
-            m.allpasses[c][s].output = job.lastAllpassOutput[s][c];
-        }
+        storeLanes(job.lastBufferOutput[s], m.allpasses[0][s].bufferOutput, m.allpasses[1][s].bufferOutput,
+                   m.allpasses[2][s].bufferOutput, m.allpasses[3][s].bufferOutput);
+        storeLanes(job.lastAllpassOutput[s], m.allpasses[0][s].output, m.allpasses[1][s].output,
+                   m.allpasses[2][s].output, m.allpasses[3][s].output);
     }
 
     if (done < frames) {
