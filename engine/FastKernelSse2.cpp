@@ -47,7 +47,7 @@ struct alignas(16) CombCoefficients {
 
 // Per comb index and frame of a vector step, in lane order: the lowpass
 // input product and the lowpass state, handed from one phase of combFrames
-// to the next.
+// to the next; the last frame's states also start the next vector step.
 struct alignas(16) CombStage {
     __m128 product[kNumCombs][4];
     __m128 state[kNumCombs][4];
@@ -77,9 +77,18 @@ inline void combFrames(FastKernelJob& job, int f, const CombCoefficients& coeffi
     std::ptrdiff_t writeOffset = f;
     asm("" : "+r"(writeOffset));
 
+    // Each loop is an outer rolled loop over steps of an inner unrolled one.
+    // Replacing, the steps are single: fully unrolled, the code is too large
+    // for the processor's cache of decoded instructions and runs slower
+    // despite fewer instructions. Mixing (with the junction in the comb
+    // bank), the fully unrolled code runs faster.
+    constexpr int kCombStep = kMixing ? kNumCombs : 1;
+    constexpr int kFrameStep = kMixing ? 4 : 1;
     __m128 sum[kNumChannels] = {V::zero(), V::zero(), V::zero(), V::zero()};
+#pragma GCC unroll 1
+    for (int k0 = 0; k0 < kNumCombs; k0 += kCombStep)
 #pragma GCC unroll 8
-    for (int k = 0; k < kNumCombs; ++k) {
+    for (int k = k0; k < k0 + kCombStep; ++k) {
         // Locals: the vector stores may alias anything, so pointers read
         // from the job would be read again after each store.
         float* line[kNumChannels];
@@ -103,24 +112,28 @@ inline void combFrames(FastKernelJob& job, int f, const CombCoefficients& coeffi
     for (int c = 0; c < kNumChannels; ++c)
         V::store(job.sum[c] + f, sum[c]);
 
+    // The states of the previous four frames' last frame start the chains.
     __m128 state[kNumCombs];
     for (int k = 0; k < kNumCombs; ++k)
-        state[k] = V::load(job.filterStore[k]);
-    for (int j = 0; j < 4; ++j) {
+        state[k] = stage.state[k][3];
+#pragma GCC unroll 1
+    for (int j0 = 0; j0 < 4; j0 += kFrameStep)
+#pragma GCC unroll 4
+    for (int j = j0; j < j0 + kFrameStep; ++j) {
         for (int k = 0; k < kNumCombs; ++k) {
             state[k] = V::flush(V::add(stage.product[k][j], V::mul(state[k], coefficients.damp1[k])));
             stage.state[k][j] = state[k];
         }
     }
-    for (int k = 0; k < kNumCombs; ++k)
-        V::store(job.filterStore[k], state[k]);
 
     // With the W method all four channels have the same feed.
     __m128 feed[kNumChannels];
     for (int c = 0; c < kNumChannels; ++c)
         feed[c] = V::load(job.feed[job.aFormat ? c : 0] + f);
+#pragma GCC unroll 1
+    for (int k0 = 0; k0 < kNumCombs; k0 += kCombStep)
 #pragma GCC unroll 8
-    for (int k = 0; k < kNumCombs; ++k) {
+    for (int k = k0; k < k0 + kCombStep; ++k) {
         __m128 r[4];
         for (int j = 0; j < 4; ++j)
             r[j] = stage.state[k][j];
@@ -138,6 +151,8 @@ void combBank(FastKernelJob& job, int frames)
     const __m128 oneMinusScatter = Vec4::broadcast(job.oneMinusScatter);
     const CombCoefficients coefficients(job);
     CombStage stage;
+    for (int k = 0; k < kNumCombs; ++k)
+        stage.state[k][3] = Vec4::load(job.filterStore[k]);
     keepInMemory(stage);
 
     const FastKernelJob::WindowSwitch* next = job.combSwitches;
@@ -148,6 +163,8 @@ void combBank(FastKernelJob& job, int frames)
     }
     applySwitches(job, next, last);
     combFrames<kMixing, true>(job, last, coefficients, stage, scatter, oneMinusScatter);
+    for (int k = 0; k < kNumCombs; ++k)
+        Vec4::store(job.filterStore[k], stage.state[k][3]);
 }
 
 } // namespace
