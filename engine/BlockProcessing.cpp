@@ -13,8 +13,9 @@ namespace {
 // mix overflows from it, would recirculate for ever. Only insane audio puts
 // one there: a non-finite or enormous input sample (within the network, sane
 // audio and settings keep every value within a few hundred). So each block is
-// processed in short chunks, and after a chunk whose input or output held an
-// insane sample the network is searched, and cleared if it holds one. A bad
+// processed in short chunks, and after a chunk whose input or output may have
+// held an insane sample (the kernels report the OR of the samples) the network
+// is searched, and cleared if it holds one. A bad
 // value that only went through the dry path (or was already in the host's
 // output buffer) leaves the tail alone, a frozen one included. With sane audio
 // nothing fires and nothing changes; after insane input the reverb is clean
@@ -27,41 +28,18 @@ constexpr float kRunawayMagnitude = 1e30f;
 constexpr std::int32_t kRunawayBits = std::bit_cast<std::int32_t>(kRunawayMagnitude);
 
 // Magnitude bits, compared as integers: NaN and infinities lie above every
-// finite value, and the loop vectorises with plain SSE2.
+// finite value.
 bool isSane(float value)
 {
     return (std::bit_cast<std::int32_t>(value) & 0x7fffffff) <= kRunawayBits;
 }
 
-bool allSaneSampleBySample(float* const* channels, std::int32_t frames)
+// The OR of a chunk's samples has magnitude bits at least the largest
+// sample's, so it is over the limit whenever one sample is; sane audio
+// (below about 2^97) never sets the bits that would put it over.
+bool mayHoldInsane(std::uint32_t bits)
 {
-    const float* w = channels[0];
-    const float* y = channels[1];
-    const float* z = channels[2];
-    const float* x = channels[3];
-    std::int32_t insane = 0;
-    const auto over = [](float v) -> std::int32_t { return !isSane(v); };
-    for (std::int32_t i = 0; i < frames; ++i)
-        insane |= over(w[i]) | over(y[i]) | over(z[i]) | over(x[i]);
-    return insane == 0;
-}
-
-// The bitwise OR of the samples' magnitude bits is at least the largest of
-// them, so it is over the limit whenever one sample is; sane audio (below
-// about 2^97) never sets the bits that would put it over. The OR costs a
-// fraction of the exact test, which only runs when the OR says it might fail.
-bool allSane(float* const* channels, std::int32_t frames)
-{
-    const float* w = channels[0];
-    const float* y = channels[1];
-    const float* z = channels[2];
-    const float* x = channels[3];
-    std::uint32_t bits = 0;
-    for (std::int32_t i = 0; i < frames; ++i)
-        bits |= std::bit_cast<std::uint32_t>(w[i]) | std::bit_cast<std::uint32_t>(y[i]) |
-                std::bit_cast<std::uint32_t>(z[i]) | std::bit_cast<std::uint32_t>(x[i]);
-    const bool mayBeInsane = static_cast<std::int32_t>(bits & 0x7fffffffu) > kRunawayBits;
-    return !mayBeInsane || allSaneSampleBySample(channels, frames);
+    return static_cast<std::int32_t>(bits & 0x7fffffffu) > kRunawayBits;
 }
 
 bool isSane(const DelayLine& line)
@@ -98,11 +76,10 @@ void processGuarded(BlockForm form, ReverbModel& model, float** inputs, float** 
             chunkInputs[c] = inputs[c] + done;
             chunkOutputs[c] = outputs[c] + done;
         }
-        // The input is read before the kernel rewrites it: in place, the
-        // output takes its room.
-        const bool saneInput = allSane(chunkInputs, n);
-        runBlockKernel(form, model, chunkInputs, chunkOutputs, n);
-        if ((!saneInput || !allSane(chunkOutputs, n)) && !networkIsSane(model))
+        // The kernel reports what it read before rewriting the input (in
+        // place, the output takes its room) and what it wrote.
+        const SampleBits bits = runBlockKernel(form, model, chunkInputs, chunkOutputs, n);
+        if ((mayHoldInsane(bits.input) || mayHoldInsane(bits.output)) && !networkIsSane(model))
             model.clearNetwork();
         done += n;
     }

@@ -334,6 +334,7 @@ void fillJob(FastKernelJob& job, ReverbModel& m, BlockForm form)
     job.oneMinusScatter = 1.0f - m.junction.coefficient;
     job.aFormat = m.usesAFormat();
     job.accumulate = form == BlockForm::Mix;
+    job.inputBits = job.outputBits = 0;
 }
 
 // A lane-order row of four channels handed to its elements' fields, one
@@ -348,29 +349,19 @@ inline void storeLanes(const float (&row)[kNumChannels], float& c0, float& c1, f
     _mm_store_ss(&c3, _mm_castsi128_ps(_mm_shuffle_epi32(v, 3)));
 }
 
-void runReference(BlockForm form, ReverbModel& model, float** inputs, float** outputs, std::int32_t frames)
-{
-    if (form == BlockForm::Replace)
-        referenceProcessReplace(model, inputs, outputs, frames);
-    else
-        referenceProcessMix(model, inputs, outputs, frames);
-}
-
 } // namespace
 
-void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs, std::int32_t frames,
-                 SubBlockKernel subBlock, int vectorStep)
+SampleBits fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs, std::int32_t frames,
+                       SubBlockKernel subBlock, int vectorStep)
 {
     if (frames <= 0)
-        return;
+        return {};
     // Only init sets the delays, and it sizes the scratch's sub-block from
     // the shortest of them.
     const std::uint32_t runFrames = m.kernelScratch.framesPerSubBlock();
     if (runFrames == 0 || frames < 4 || m.junction.size != kNumChannels ||
-        !buffersAllowVectors(m.kernelScratch.lastBufferCheck(), inputs, outputs, frames)) {
-        runReference(form, m, inputs, outputs, frames);
-        return;
-    }
+        !buffersAllowVectors(m.kernelScratch.lastBufferCheck(), inputs, outputs, frames))
+        return referenceProcess(form, m, inputs, outputs, frames);
 
     FastKernelJob& job = m.kernelScratch.subBlockJob();
     fillJob(job, m, form);
@@ -435,6 +426,7 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
                    m.allpasses[2][s].output, m.allpasses[3][s].output);
     }
 
+    SampleBits bits{job.inputBits, job.outputBits};
     if (done < frames) {
         float* restInputs[kNumChannels];
         float* restOutputs[kNumChannels];
@@ -442,8 +434,11 @@ void fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
             restInputs[c] = inputs[c] + done;
             restOutputs[c] = outputs[c] + done;
         }
-        runReference(form, m, restInputs, restOutputs, frames - done);
+        const SampleBits rest = referenceProcess(form, m, restInputs, restOutputs, frames - done);
+        bits.input |= rest.input;
+        bits.output |= rest.output;
     }
+    return bits;
 }
 
 } // namespace halvorin

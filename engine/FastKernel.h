@@ -16,8 +16,9 @@ using SubBlockKernel = void (*)(FastKernelJob& job, int frames);
 // be vectorised (the last 1-3 frames, delays shorter than 4 samples, buffers
 // that overlap other than output c being input c) goes to the reference
 // kernel, which continues from the same element state.
-// `vectorStep` is the granularity at which `subBlock` moves windows.
-void fastProcess(BlockForm form, ReverbModel& model, float** inputs, float** outputs,
-                 std::int32_t frames, SubBlockKernel subBlock, int vectorStep);
+// `vectorStep` is the granularity at which `subBlock` moves windows. Returns
+// the OR of the samples read and written, for the non-finite guard.
+SampleBits fastProcess(BlockForm form, ReverbModel& model, float** inputs, float** outputs,
+                       std::int32_t frames, SubBlockKernel subBlock, int vectorStep);
 
 } // namespace halvorin

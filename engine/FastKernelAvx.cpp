@@ -21,6 +21,11 @@ struct Vec8 {
     static Reg sub(Reg a, Reg b) { return _mm256_sub_ps(a, b); }
     static Reg mul(Reg a, Reg b) { return _mm256_mul_ps(a, b); }
     static float lastLane(Reg v) { return Vec4::lastLane(_mm256_extractf128_ps(v, 1)); }
+    static Reg bitOr(Reg a, Reg b) { return _mm256_or_ps(a, b); }
+    static std::uint32_t orOfLanes(Reg v)
+    {
+        return Vec4::orOfLanes(_mm_or_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1)));
+    }
 
     // AVX has no 256-bit integer compare, so the exponent field is isolated
     // with a bit mask and compared as a float: with the sign and mantissa

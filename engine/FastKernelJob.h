@@ -2,6 +2,8 @@
 
 #include "ReverbTuning.h"
 
+#include <cstdint>
+
 namespace halvorin {
 
 // Everything one vectorised sub-block needs, as plain pointers and values.
@@ -44,7 +46,7 @@ struct FastKernelJob {
     float straddle[(kNumCombs + kNumAllpasses) * kNumChannels][8];
 
     // Working rows of the sub-block, one per reverb channel.
-    float* feed[kNumChannels]; // the comb bank's input
+    float* feed[kNumChannels]; // the comb bank's input; with the W method only row 0, the same for all
     float* sum[kNumChannels];  // the comb bank's output
 
     // Comb coefficients and lowpass state in lane order (comb index, then
@@ -77,6 +79,11 @@ struct FastKernelJob {
     float oneMinusScatter = 0.0f;
     bool aFormat = false;
     bool accumulate = false; // processMix: junction in the comb bank, outputs added to
+
+    // The OR of the bit patterns of every input sample read (before the
+    // rewrite) and every output sample written, for the non-finite guard.
+    std::uint32_t inputBits = 0;
+    std::uint32_t outputBits = 0;
 };
 
 // One sub-block of `frames` frames, a positive multiple of 4. Windows switch

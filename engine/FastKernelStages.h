@@ -13,6 +13,7 @@
 #include "FastKernelJob.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <emmintrin.h>
 
 namespace halvorin {
@@ -31,6 +32,14 @@ struct Vec4 {
     static Reg sub(Reg a, Reg b) { return _mm_sub_ps(a, b); }
     static Reg mul(Reg a, Reg b) { return _mm_mul_ps(a, b); }
     static float lastLane(Reg v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))); }
+    static Reg bitOr(Reg a, Reg b) { return _mm_or_ps(a, b); }
+    static std::uint32_t orOfLanes(Reg v)
+    {
+        const __m128i bits = _mm_castps_si128(v);
+        const __m128i halves = _mm_or_si128(bits, _mm_shuffle_epi32(bits, _MM_SHUFFLE(1, 0, 3, 2)));
+        return static_cast<std::uint32_t>(
+            _mm_cvtsi128_si32(_mm_or_si128(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1)))));
+    }
 
     // A value whose eight exponent bits are all clear (zero or subnormal)
     // becomes +0.0; everything else, infinities and NaNs included, passes.
@@ -81,18 +90,21 @@ inline void scatterChannels(typename V::Reg (&x)[kNumChannels], typename V::Reg 
 }
 
 // Boundary (W, Y, Z, X) to internal (W', X, Y, Z), written back into the
-// inputs, and the four channel feeds of the comb bank.
+// inputs, and the channel feeds of the comb bank (one row for the W method,
+// where every channel's feed is the same).
 template <class V>
 void convertInputsAndFeed(FastKernelJob& job, int from, int to)
 {
     using Reg = typename V::Reg;
     const Reg gain = V::broadcast(job.gain);
     const Reg half = V::broadcast(0.5f);
+    Reg seen = V::zero();
     for (int f = from; f < to; f += V::kWidth) {
         const Reg wIn = V::load(job.inputs[0] + f);
         const Reg y = V::load(job.inputs[1] + f);
         const Reg z = V::load(job.inputs[2] + f);
         const Reg x = V::load(job.inputs[3] + f);
+        seen = V::bitOr(seen, V::bitOr(V::bitOr(wIn, y), V::bitOr(z, x)));
         const Reg w = V::scaleInDouble(wIn, kInvSqrt2);
         V::store(job.inputs[0] + f, w);
         V::store(job.inputs[1] + f, x);
@@ -107,11 +119,10 @@ void convertInputsAndFeed(FastKernelJob& job, int from, int to)
             V::store(job.feed[2] + f, V::mul(V::mul(V::sub(V::add(wx, y), z), half), gain));
             V::store(job.feed[3] + f, V::mul(V::mul(V::add(V::sub(wx, y), z), half), gain));
         } else {
-            const Reg feed = V::mul(w, gain);
-            for (int c = 0; c < kNumChannels; ++c)
-                V::store(job.feed[c] + f, feed);
+            V::store(job.feed[0] + f, V::mul(w, gain));
         }
     }
+    job.inputBits |= V::orOfLanes(seen);
 }
 
 // Moves every window whose switch falls on frame f.
@@ -146,9 +157,10 @@ struct OutputConstants {
 // The allpass chain on the comb sums of one vector of frames, then
 // recombination, weighting, the dry/wet mix and the conversion back to the
 // boundary order. With kCapture, the allpasses' values of the vector's last
-// frame are kept for their fields.
+// frame are kept for their fields. `seen` gathers the OR of the outputs.
 template <class V, bool kReplacing, bool kAFormat, bool kCapture>
-[[gnu::always_inline]] inline void outputVector(FastKernelJob& job, int f, const OutputConstants<V>& k)
+[[gnu::always_inline]] inline void outputVector(FastKernelJob& job, int f, const OutputConstants<V>& k,
+                                                typename V::Reg& seen)
 {
     using Reg = typename V::Reg;
     Reg a[kNumChannels];
@@ -226,7 +238,9 @@ template <class V, bool kReplacing, bool kAFormat, bool kCapture>
     if constexpr (!kReplacing)
         for (int c = 0; c < kNumChannels; ++c)
             m[c] = V::add(m[c], V::load(job.outputs[c] + f));
-    V::store(job.outputs[0] + f, V::scaleInDouble(m[0], kSqrt2));
+    const Reg w = V::scaleInDouble(m[0], kSqrt2);
+    seen = V::bitOr(seen, V::bitOr(V::bitOr(w, m[1]), V::bitOr(m[2], m[3])));
+    V::store(job.outputs[0] + f, w);
     V::store(job.outputs[1] + f, m[2]);
     V::store(job.outputs[2] + f, m[3]);
     V::store(job.outputs[3] + f, m[1]);
@@ -236,16 +250,18 @@ template <class V, bool kReplacing, bool kAFormat>
 void allpassChainAndOutputIn(FastKernelJob& job, int from, int to, const FastKernelJob::WindowSwitch*& next)
 {
     const OutputConstants<V> constants(job);
+    typename V::Reg seen = V::zero();
     const int last = to - V::kWidth;
     for (int f = from; f < last; f += V::kWidth) {
         applySwitches(job, next, f);
-        outputVector<V, kReplacing, kAFormat, false>(job, f, constants);
+        outputVector<V, kReplacing, kAFormat, false>(job, f, constants, seen);
     }
     applySwitches(job, next, last);
     if (job.captureLast)
-        outputVector<V, kReplacing, kAFormat, true>(job, last, constants);
+        outputVector<V, kReplacing, kAFormat, true>(job, last, constants, seen);
     else
-        outputVector<V, kReplacing, kAFormat, false>(job, last, constants);
+        outputVector<V, kReplacing, kAFormat, false>(job, last, constants, seen);
+    job.outputBits |= V::orOfLanes(seen);
 }
 
 // The output stage over frames [from, to).

@@ -59,24 +59,19 @@ KernelPath activeKernelPath()
     return gOverride == KernelPath::Automatic ? bestAvailablePath() : gOverride;
 }
 
-void runBlockKernel(BlockForm form, ReverbModel& model, float** inputs, float** outputs,
-                    std::int32_t frames)
+SampleBits runBlockKernel(BlockForm form, ReverbModel& model, float** inputs, float** outputs,
+                          std::int32_t frames)
 {
     switch (activeKernelPath()) {
     case KernelPath::Avx:
-        fastProcess(form, model, inputs, outputs, frames, processSubBlockAvx, kVectorStepAvx);
-        return;
+        return fastProcess(form, model, inputs, outputs, frames, processSubBlockAvx, kVectorStepAvx);
     case KernelPath::Sse2:
-        fastProcess(form, model, inputs, outputs, frames, processSubBlockSse2, kVectorStepSse2);
-        return;
+        return fastProcess(form, model, inputs, outputs, frames, processSubBlockSse2, kVectorStepSse2);
     case KernelPath::Automatic:
     case KernelPath::Reference:
         break;
     }
-    if (form == BlockForm::Replace)
-        referenceProcessReplace(model, inputs, outputs, frames);
-    else
-        referenceProcessMix(model, inputs, outputs, frames);
+    return referenceProcess(form, model, inputs, outputs, frames);
 }
 
 } // namespace halvorin

@@ -89,4 +89,17 @@ void referenceProcessMix(ReverbModel& model, float** inputs, float** outputs, st
     processFrames<BlockForm::Mix>(model, inputs, outputs, frames);
 }
 
+SampleBits referenceProcess(BlockForm form, ReverbModel& model, float** inputs, float** outputs,
+                            std::int32_t frames)
+{
+    SampleBits bits;
+    bits.input = orOfSamples(inputs, frames); // before the inputs are rewritten
+    if (form == BlockForm::Replace)
+        referenceProcessReplace(model, inputs, outputs, frames);
+    else
+        referenceProcessMix(model, inputs, outputs, frames);
+    bits.output = orOfSamples(outputs, frames);
+    return bits;
+}
+
 } // namespace halvorin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReverbModel.h"
+#include "SampleBits.h"
 
 #include <cstdint>
 
@@ -13,5 +14,10 @@ enum class BlockForm { Replace, Mix };
 // to the last bit.
 void referenceProcessReplace(ReverbModel& model, float** inputs, float** outputs, std::int32_t frames);
 void referenceProcessMix(ReverbModel& model, float** inputs, float** outputs, std::int32_t frames);
+
+// Either form, reporting the OR of the samples it read and wrote, as the
+// vectorised kernels do.
+SampleBits referenceProcess(BlockForm form, ReverbModel& model, float** inputs, float** outputs,
+                            std::int32_t frames);
 
 } // namespace halvorin
