@@ -158,12 +158,11 @@ struct OutputConstants {
 // recombination, weighting, the dry/wet mix and the conversion back to the
 // boundary order. With kCapture, the allpasses' values of the vector's last
 // frame are kept for their fields. `seen` gathers the OR of the outputs.
-template <class V, bool kReplacing, bool kAFormat, bool kCapture>
-[[gnu::always_inline]] inline void outputVector(FastKernelJob& job, int f, const OutputConstants<V>& k,
-                                                typename V::Reg& seen)
+template <class V, bool kReplacing, bool kCapture>
+[[gnu::always_inline]] inline void allpassVector(FastKernelJob& job, int f, const OutputConstants<V>& k,
+                                                 typename V::Reg (&a)[kNumChannels])
 {
     using Reg = typename V::Reg;
-    Reg a[kNumChannels];
     for (int c = 0; c < kNumChannels; ++c)
         a[c] = V::load(job.sum[c] + f);
 
@@ -187,7 +186,13 @@ template <class V, bool kReplacing, bool kAFormat, bool kCapture>
         if constexpr (kReplacing)
             scatterChannels<V>(a, k.scatter, k.oneMinusScatter);
     }
+}
 
+template <class V, bool kReplacing, bool kAFormat>
+[[gnu::always_inline]] inline void mixVector(FastKernelJob& job, int f, const OutputConstants<V>& k,
+                                             const typename V::Reg (&a)[kNumChannels], typename V::Reg& seen)
+{
+    using Reg = typename V::Reg;
     Reg b[kNumChannels];
     if constexpr (kAFormat) {
         const Reg sum01 = V::add(a[0], a[1]);
@@ -249,18 +254,31 @@ template <class V, bool kReplacing, bool kAFormat, bool kCapture>
 template <class V, bool kReplacing, bool kAFormat>
 void allpassChainAndOutputIn(FastKernelJob& job, int from, int to, const FastKernelJob::WindowSwitch*& next)
 {
+    using Reg = typename V::Reg;
     const OutputConstants<V> constants(job);
-    typename V::Reg seen = V::zero();
+    Reg seen = V::zero();
     const int last = to - V::kWidth;
-    for (int f = from; f < last; f += V::kWidth) {
-        applySwitches(job, next, f);
-        outputVector<V, kReplacing, kAFormat, false>(job, f, constants, seen);
-    }
-    applySwitches(job, next, last);
-    if (job.captureLast)
-        outputVector<V, kReplacing, kAFormat, true>(job, last, constants, seen);
+    // The allpass chain of one vector runs beside the weighting and mix of
+    // the one before: each is a long chain of dependent operations, and two
+    // independent ones keep the processor busy.
+    Reg a[kNumChannels];
+    applySwitches(job, next, from);
+    if (from == last && job.captureLast)
+        allpassVector<V, kReplacing, true>(job, from, constants, a);
     else
-        outputVector<V, kReplacing, kAFormat, false>(job, last, constants, seen);
+        allpassVector<V, kReplacing, false>(job, from, constants, a);
+    for (int f = from; f < last; f += V::kWidth) {
+        Reg ahead[kNumChannels];
+        applySwitches(job, next, f + V::kWidth);
+        if (f + V::kWidth == last && job.captureLast)
+            allpassVector<V, kReplacing, true>(job, f + V::kWidth, constants, ahead);
+        else
+            allpassVector<V, kReplacing, false>(job, f + V::kWidth, constants, ahead);
+        mixVector<V, kReplacing, kAFormat>(job, f, constants, a, seen);
+        for (int c = 0; c < kNumChannels; ++c)
+            a[c] = ahead[c];
+    }
+    mixVector<V, kReplacing, kAFormat>(job, last, constants, a, seen);
     job.outputBits |= V::orOfLanes(seen);
 }
 
