@@ -15,11 +15,11 @@ namespace {
 // audio and settings keep every value within a few hundred). So each block is
 // processed in short chunks, and after a chunk whose input or output may have
 // held an insane sample (the kernels report the OR of the samples) the network
-// is searched, and cleared if it holds one. A bad
-// value that only went through the dry path (or was already in the host's
-// output buffer) leaves the tail alone, a frozen one included. With sane audio
-// nothing fires and nothing changes; after insane input the reverb is clean
-// again at the end of its chunk (23 ms at most).
+// is searched, and cleared if it holds one. A bad value that only went through
+// the dry path (or was already in the host's output buffer) leaves the tail
+// alone, a frozen one included. With sane audio nothing fires and nothing
+// changes; after insane input the reverb is clean again at the end of its
+// chunk (23 ms at most).
 constexpr std::int32_t kGuardChunkFrames = 1024;
 
 // Far above anything audio leaves in the network, and far enough below the

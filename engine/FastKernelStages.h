@@ -261,19 +261,19 @@ void allpassChainAndOutputIn(FastKernelJob& job, int from, int to, const FastKer
     // The allpass chain of one vector runs beside the weighting and mix of
     // the one before: each is a long chain of dependent operations, and two
     // independent ones keep the processor busy.
+    // The last vector keeps the allpasses' values for their fields.
+    const auto allpasses = [&](int f, Reg (&a)[kNumChannels]) {
+        applySwitches(job, next, f);
+        if (f == last && job.captureLast)
+            allpassVector<V, kReplacing, true>(job, f, constants, a);
+        else
+            allpassVector<V, kReplacing, false>(job, f, constants, a);
+    };
     Reg a[kNumChannels];
-    applySwitches(job, next, from);
-    if (from == last && job.captureLast)
-        allpassVector<V, kReplacing, true>(job, from, constants, a);
-    else
-        allpassVector<V, kReplacing, false>(job, from, constants, a);
+    allpasses(from, a);
     for (int f = from; f < last; f += V::kWidth) {
         Reg ahead[kNumChannels];
-        applySwitches(job, next, f + V::kWidth);
-        if (f + V::kWidth == last && job.captureLast)
-            allpassVector<V, kReplacing, true>(job, f + V::kWidth, constants, ahead);
-        else
-            allpassVector<V, kReplacing, false>(job, f + V::kWidth, constants, ahead);
+        allpasses(f + V::kWidth, ahead);
         mixVector<V, kReplacing, kAFormat>(job, f, constants, a, seen);
         for (int c = 0; c < kNumChannels; ++c)
             a[c] = ahead[c];

@@ -56,10 +56,11 @@ public:
 private:
     float* row(int index) const { return rows + static_cast<std::size_t>(index) * frames; }
 
+    static constexpr std::uint64_t kNoCoefficients = ~std::uint64_t{0};
+
     BufferCheck bufferCheck;
     LineTable lines;
     std::uint64_t coefficientUpdate = kNoCoefficients;
-    static constexpr std::uint64_t kNoCoefficients = ~std::uint64_t{0};
     std::unique_ptr<FastKernelJob> job;
     std::unique_ptr<float[]> storage;
     float* rows = nullptr; // `storage` rounded up to a cache line
