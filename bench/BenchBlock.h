@@ -43,6 +43,14 @@ public:
             copy(pristine[c], output[c]);
     }
 
+    // Before each block: the input, and for the accumulating form the output.
+    void restore(bool accumulating)
+    {
+        restoreInput();
+        if (accumulating)
+            restoreOutput();
+    }
+
     std::size_t size;
     std::array<std::vector<float>, 4> pristine, input, output;
     std::array<float*, 4> inputs{}, outputs{};

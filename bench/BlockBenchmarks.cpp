@@ -2,11 +2,8 @@
 // for every kernel path of the engine and for the whole plug-in driven through
 // its AEffect record, side by side. At the end a table gives the ratios.
 //
-// Each iteration first restores the block's input (the operations rewrite it)
-// and, for processMix, its output (which would otherwise grow without end);
-// those copies are a few bytes per frame and the same for every path. They
-// are plain loops: the C library's memmove is very slow for these sizes on
-// some virtual machines and would blur the comparison.
+// Each iteration first restores the block's input and, for processMix, its
+// output; those copies are a few bytes per frame and the same for every path.
 
 #include "AEffect.h"
 #include "BenchBlock.h"
@@ -16,15 +13,11 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace halvorin {
@@ -38,13 +31,6 @@ enum class Form { Replace, Mix };
 
 const char* methodName(Method m) { return m == Method::W ? "w" : "aformat"; }
 const char* formName(Form f) { return f == Form::Replace ? "replace" : "mix"; }
-
-void restore(BenchBlock& block, Form form)
-{
-    block.restoreInput();
-    if (form == Form::Mix)
-        block.restoreOutput();
-}
 
 void setFrameCounters(benchmark::State& state, std::int32_t frames)
 {
@@ -65,7 +51,7 @@ void engineBenchmark(benchmark::State& state, KernelPath path, Form form, Method
     model->setMethod(method == Method::W ? 0.0f : 1.0f);
     BenchBlock block(frames);
     for (auto _ : state) {
-        restore(block, form);
+        block.restore(form == Form::Mix);
         if (form == Form::Replace)
             model->processReplace(block.inputs.data(), block.outputs.data(), frames);
         else
@@ -111,7 +97,7 @@ void pluginBenchmark(benchmark::State& state, Form form, Method method, std::int
     BenchBlock block(frames);
     float dry = 0.0f;
     for (auto _ : state) {
-        restore(block, form);
+        block.restore(form == Form::Mix);
         if (automate) {
             dry = dry > 0.5f ? 0.0f : dry + 0.001f;
             effect->setParameter(effect, kDryLevelParameter, dry);

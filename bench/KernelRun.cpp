@@ -9,13 +9,10 @@
 #include "KernelDispatch.h"
 #include "ReverbModel.h"
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <random>
-#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -48,9 +45,8 @@ int main(int argc, char** argv)
     BenchBlock block(frames);
     float check = 0.0f;
     for (int b = 0; b < blocks; ++b) {
-        block.restoreInput();
+        block.restore(mix); // accumulating, the sum would grow until the guard stepped in
         if (mix) {
-            block.restoreOutput(); // or the sum grows until the guard steps in
             model->processMix(block.inputs.data(), block.outputs.data(), frames);
         } else {
             model->processReplace(block.inputs.data(), block.outputs.data(), frames);

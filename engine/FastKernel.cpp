@@ -147,7 +147,7 @@ void unstageAll(const StagedVector* vectors, int count, FastKernelJob& job)
         unstage<kStep>(vectors[i], job.straddle[vectors[i].slot]);
 }
 
-constexpr int kWindows = (kNumCombs + kNumAllpasses) * kNumChannels;
+constexpr int kWindows = FastKernelJob::kWindows;
 static_assert(kWindows <= 64, "one bit per window");
 
 // Switches and staged vectors of one sub-block.

@@ -6,6 +6,11 @@
 
 namespace halvorin {
 
+// The frames one register holds in each vectorised kernel: windows switch at
+// multiples of this step.
+inline constexpr int kVectorStepSse2 = 4;
+inline constexpr int kVectorStepAvx = 8;
+
 // Everything one vectorised sub-block needs, as plain pointers and values.
 //
 // The instruction-set specific code sees only this record and never the
@@ -30,7 +35,8 @@ struct FastKernelJob {
     // Comb (k, c) is window[k * 4 + c], allpass (s, c) is
     // window[kFirstAllpassWindow + s * 4 + c].
     static constexpr int kFirstAllpassWindow = kNumCombs * kNumChannels;
-    float* window[(kNumCombs + kNumAllpasses) * kNumChannels];
+    static constexpr int kWindows = (kNumCombs + kNumAllpasses) * kNumChannels;
+    float* window[kWindows];
 
     // From frame `frame` on, window[slot] is `base`. Each list is in
     // ascending order of frames, and ends with a switch at kNoMoreSwitches.
@@ -43,7 +49,7 @@ struct FastKernelJob {
     // Switches fall on multiples of the kernel's vector step (below).
     WindowSwitch combSwitches[2 * kNumCombs * kNumChannels + 1];
     WindowSwitch allpassSwitches[2 * kNumAllpasses * kNumChannels + 1];
-    float straddle[(kNumCombs + kNumAllpasses) * kNumChannels][8];
+    float straddle[kWindows][kVectorStepAvx];
 
     // Working rows of the sub-block, one per reverb channel.
     float* feed[kNumChannels]; // the comb bank's input; with the W method only row 0, the same for all
@@ -86,11 +92,8 @@ struct FastKernelJob {
     std::uint32_t outputBits = 0;
 };
 
-// One sub-block of `frames` frames, a positive multiple of 4. Windows switch
-// at multiples of the kernel's vector step: the frames one register holds.
+// One sub-block of `frames` frames, a positive multiple of 4.
 void processSubBlockSse2(FastKernelJob& job, int frames);
 void processSubBlockAvx(FastKernelJob& job, int frames);
-inline constexpr int kVectorStepSse2 = 4;
-inline constexpr int kVectorStepAvx = 8;
 
 } // namespace halvorin

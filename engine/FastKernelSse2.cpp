@@ -62,10 +62,11 @@ struct alignas(16) CombStage {
 // frame-to-frame dependency, frame by frame with the eight comb indices side
 // by side: eight independent chains, so the processor always has work that
 // does not wait. Third, comb index by comb index, the states transposed back
-// to the frames of each channel, and the values written to the delay lines. The phases hand their values over in
-// memory: held in registers they would not fit, and the spills the compiler
-// would choose cost more. kLast: the sub-block's last four frames, whose comb
-// outputs are kept for the elements' fields.
+// to the frames of each channel, and the values written to the delay lines.
+// The phases hand their values over in memory: held in registers they would
+// not fit, and the spills the compiler would choose cost more. kLast: the
+// sub-block's last four frames, whose comb outputs are kept for the
+// elements' fields.
 template <bool kMixing, bool kLast>
 inline void combFrames(FastKernelJob& job, int f, const CombCoefficients& coefficients, CombStage& stage,
                        __m128 scatter, __m128 oneMinusScatter)

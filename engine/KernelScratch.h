@@ -15,7 +15,7 @@ class ReverbModel;
 // and sized by its init, so processing never allocates.
 class KernelScratch {
 public:
-    static constexpr int kRows = 2 * 4; // feeds and sums of four channels
+    static constexpr int kRows = 2 * kNumChannels; // feeds and sums
 
     // Room for sub-blocks of up to `frames` frames (a multiple of 4; 0 gives
     // none, and the kernel then uses the reference path).
@@ -26,14 +26,14 @@ public:
 
     FastKernelJob& subBlockJob() const { return *job; }
     float* feedRow(int channel) const { return row(channel); }
-    float* sumRow(int channel) const { return row(4 + channel); }
+    float* sumRow(int channel) const { return row(kNumChannels + channel); }
 
     // The buffers of the last block whose overlap was checked, and the
     // verdict: hosts pass the same buffers block after block, so the check
     // (which depends on nothing else) runs again only when they change.
     struct BufferCheck {
-        const float* inputs[4] = {};
-        const float* outputs[4] = {};
+        const float* inputs[kNumChannels] = {};
+        const float* outputs[kNumChannels] = {};
         std::int32_t frames = -1; // matches no block
         bool allowsVectors = false;
     };
@@ -42,9 +42,8 @@ public:
     // Every delay line in window-slot order (FastKernelJob::window), as
     // init left it: storage and lengths stay until the next init.
     struct LineTable {
-        static constexpr int kLines = (kNumCombs + kNumAllpasses) * kNumChannels;
-        alignas(16) std::uint32_t length[kLines] = {};
-        float* buffer[kLines] = {};
+        alignas(16) std::uint32_t length[FastKernelJob::kWindows] = {};
+        float* buffer[FastKernelJob::kWindows] = {};
     };
     const LineTable& lineTable() const { return lines; }
     void recordLines(const ReverbModel& model);
