@@ -18,6 +18,8 @@
 namespace halvorin::test {
 namespace {
 
+static_assert(expected::kParameterCount == kParameterCount, "the expected table covers every parameter");
+
 TEST(Parameters, NamesAndLabels)
 {
     PluginInstance plugin;

@@ -1,8 +1,9 @@
 #pragma once
 
-// The test's own host, independent of the tool's: it loads a plug-in library
-// and drives it with the calls and blocks the tool promises to make, so the
-// tool's output can be compared with what the plug-in gives directly.
+// The test's own host, independent of the tool's: it drives the built plug-in
+// (through the plug-in tests' host) with the calls and blocks the tool
+// promises to make, so the tool's output can be compared with what the
+// plug-in gives directly.
 
 #include <string>
 #include <utility>
@@ -15,8 +16,8 @@ using IndexedSettings = std::vector<std::pair<int, float>>;
 // Interleaved AmbiX frames in, interleaved AmbiX frames out: open, sample
 // rate, block size, resume, the settings in order, then processReplacing in
 // blocks of blockSize frames, the last one shorter.
-std::vector<float> renderDirectly(const std::string& library, const std::vector<float>& input,
-                                  int sampleRate, int blockSize, const IndexedSettings& settings);
+std::vector<float> renderDirectly(const std::vector<float>& input, int sampleRate, int blockSize,
+                                  const IndexedSettings& settings);
 
 struct ParameterReport {
     std::string name, label, display;
@@ -24,6 +25,6 @@ struct ParameterReport {
 };
 
 // What the plug-in reports for each parameter after the settings.
-std::vector<ParameterReport> parametersOf(const std::string& library, const IndexedSettings& settings);
+std::vector<ParameterReport> parametersOf(const IndexedSettings& settings);
 
 } // namespace halvorin::render::test

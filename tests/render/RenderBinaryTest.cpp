@@ -11,7 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
-#include <cstring>
+#include <cstdlib>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -123,16 +123,38 @@ TEST(RenderWithProbe, MonoFeedsWAndSilencesTheRest)
     }
 }
 
+// The test's own channel conversions of interleaved frames, written apart from
+// the tool's: FuMa (W, X, Y, Z; W at -3 dB) to AmbiX (W, Y, Z, X) and back,
+// W scaled in double precision and rounded once.
+std::vector<float> fumaToAmbix(std::vector<float> frames)
+{
+    for (std::size_t i = 0; i < frames.size(); i += 4) {
+        const float w = frames[i], x = frames[i + 1], y = frames[i + 2], z = frames[i + 3];
+        frames[i] = static_cast<float>(static_cast<double>(w) * 1.4142135623730951);
+        frames[i + 1] = y;
+        frames[i + 2] = z;
+        frames[i + 3] = x;
+    }
+    return frames;
+}
+
+std::vector<float> ambixToFuma(std::vector<float> frames)
+{
+    for (std::size_t i = 0; i < frames.size(); i += 4) {
+        const float w = frames[i], y = frames[i + 1], z = frames[i + 2], x = frames[i + 3];
+        frames[i] = static_cast<float>(static_cast<double>(w) * 0.7071067811865476);
+        frames[i + 1] = x;
+        frames[i + 2] = y;
+        frames[i + 3] = z;
+    }
+    return frames;
+}
+
 // FuMa in, through an AmbiX plug-in that passes audio through, FuMa out: the
 // channels come back in place, W after its two roundings.
 std::vector<float> fumaRoundTrip(const std::vector<float>& fuma)
 {
-    std::vector<float> result = fuma;
-    for (std::size_t i = 0; i < result.size(); i += 4) {
-        const float ambixW = static_cast<float>(static_cast<double>(fuma[i]) * 1.4142135623730951);
-        result[i] = static_cast<float>(static_cast<double>(ambixW) * 0.7071067811865476);
-    }
-    return result;
+    return ambixToFuma(fumaToAmbix(fuma));
 }
 
 TEST(RenderWithProbe, FumaIsDetectedByItsFlagOrForcedAndGoesBackOutAsFuma)
@@ -305,7 +327,7 @@ TEST_P(RenderFailure, SaysWhatInOneLineAndLeavesNoOutputOrAnEarlierOneIntact)
             writeText(folder.file("plot.png"), "earlier plot");
         }
         const std::vector<std::string> before = folder.entries();
-        const ToolRun run = runTool(substitute(c.arguments, folder), "", c.environment);
+        const ToolRun run = runTool(substitute(c.arguments, folder), c.environment);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
         EXPECT_EQ(run.err.rfind("halvorin-render: ", 0), 0u) << run.err;
         EXPECT_EQ(lineCount(run.err), 1) << run.err;
@@ -318,7 +340,9 @@ TEST_P(RenderFailure, SaysWhatInOneLineAndLeavesNoOutputOrAnEarlierOneIntact)
     }
 }
 
-std::string failureName(const testing::TestParamInfo<FailureCase>& info)
+// A table case's own name, for the test's name.
+template <class Case>
+std::string caseName(const testing::TestParamInfo<Case>& info)
 {
     return info.param.name;
 }
@@ -349,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"OutputFolderMissing", {"--plugin", "@probe", "@in4.wav", "@nowhere/out.wav"}, 1, "cannot write"},
         // The plot is drawn last; when it fails, the audio is not kept either.
         FailureCase{"PlotterMissing", {"--plugin", "@probe", "--plot", "@plot.png", "@in4.wav", "@out.wav"}, 1, "cannot run gnuplot", {{"PATH", "/nonexistent"}}}),
-    failureName);
+    caseName<FailureCase>);
 
 TEST(RenderRefuses, TheInputAsOutputUnderAnyName)
 {
@@ -408,8 +432,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, RenderInterrupted, testing::Values(SIGINT, SIG
 
 // --- Against the real plug-in -----------------------------------------------
 
-#ifdef HALVORIN_PLUGIN_LIBRARY
-const std::string kPlugin = HALVORIN_PLUGIN_LIBRARY;
+const std::string kPlugin = HALVORIN_PLUGIN_PATH;
 
 enum class Source { Ambix, Mono, Fuma, Impulse };
 
@@ -465,14 +488,7 @@ TEST_P(RenderMatchesThePlugin, BitForBit)
         in.bFormatFlag = true;
         writeSound(folder.file("in.wav"), in);
         fuma = true;
-        ambixInput = in.samples;
-        for (std::size_t i = 0; i < ambixInput.size(); i += 4) {
-            const float* f = in.samples.data() + i; // W, X, Y, Z
-            ambixInput[i] = static_cast<float>(static_cast<double>(f[0]) * 1.4142135623730951);
-            ambixInput[i + 1] = f[2];
-            ambixInput[i + 2] = f[3];
-            ambixInput[i + 3] = f[1];
-        }
+        ambixInput = fumaToAmbix(in.samples);
         break;
     }
     case Source::Impulse:
@@ -491,26 +507,14 @@ TEST_P(RenderMatchesThePlugin, BitForBit)
 
     std::vector<float> fed = ambixInput;
     fed.resize(fed.size() + 4 * static_cast<std::size_t>(std::llround(c.tailSeconds * c.rate)), 0.0f);
-    std::vector<float> expected = renderDirectly(kPlugin, fed, c.rate, c.block, c.settings);
-    if (fuma) {
-        for (std::size_t i = 0; i < expected.size(); i += 4) {
-            const float w = expected[i], y = expected[i + 1], z = expected[i + 2], x = expected[i + 3];
-            expected[i] = static_cast<float>(static_cast<double>(w) * 0.7071067811865476);
-            expected[i + 1] = x;
-            expected[i + 2] = y;
-            expected[i + 3] = z;
-        }
-    }
+    std::vector<float> expected = renderDirectly(fed, c.rate, c.block, c.settings);
+    if (fuma)
+        expected = ambixToFuma(expected);
     ASSERT_EQ(out.samples.size(), expected.size());
     EXPECT_EQ(bitsOf(out.samples), bitsOf(expected));
     // A reverb that did nothing would pass too easily: the tail must ring.
     const auto tailStart = out.samples.end() - std::min<std::ptrdiff_t>(2000, static_cast<std::ptrdiff_t>(out.samples.size()));
     EXPECT_TRUE(std::any_of(tailStart, out.samples.end(), [](float v) { return v != 0.0f; }));
-}
-
-std::string exactName(const testing::TestParamInfo<ExactCase>& info)
-{
-    return info.param.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -529,13 +533,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--impulse-direction", "90,0", "--set", "wet level=1", "--set", "Spread=0.3"},
                   {{4, 1.0f}, {3, 0.3f}},
                   {1, 1, 0, 0}}),
-    exactName);
+    caseName<ExactCase>);
 
 TEST(RenderWithThePlugin, ListShowsWhatThePluginReports)
 {
     const ToolRun run = runTool({"--plugin", kPlugin, "--list", "--set", "dry level=0.5", "--set", "8=0.75"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<ParameterReport> direct = parametersOf(kPlugin, {{5, 0.5f}, {8, 0.75f}});
+    const std::vector<ParameterReport> direct = parametersOf({{5, 0.5f}, {8, 0.75f}});
     std::istringstream lines(run.out);
     std::string header;
     std::getline(lines, header);
@@ -581,7 +585,6 @@ TEST(RenderWithThePlugin, ImpulsePlotAndRt60FromTheLibraryBuiltBesideTheTool)
         EXPECT_LT(seconds, 1.5) << run.out;
     }
 }
-#endif
 
 } // namespace
 } // namespace halvorin::render::test

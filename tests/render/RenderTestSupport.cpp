@@ -1,15 +1,14 @@
-#include <utility>
 #include "RenderTestSupport.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -139,8 +138,7 @@ std::vector<std::string> toolCommandLine(const std::vector<std::string>& argumen
 
 } // namespace
 
-ToolRun runTool(const std::vector<std::string>& arguments, const std::string& workingFolder,
-                const std::map<std::string, std::string>& environment)
+ToolRun runTool(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment)
 {
     ScratchFolder capture;
     const std::string outPath = capture.file("stdout"), errPath = capture.file("stderr");
@@ -169,15 +167,15 @@ ToolRun runTool(const std::vector<std::string>& arguments, const std::string& wo
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (!workingFolder.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     pid_t child = 0;
     const int error = ::posix_spawn(&child, argv.data()[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
         throw std::runtime_error(std::string("cannot run the tool: ") + std::strerror(error));
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            throw std::runtime_error(std::string("cannot wait for the tool: ") + std::strerror(errno));
     }
     ToolRun run;
     if (WIFEXITED(status))

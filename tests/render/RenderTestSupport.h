@@ -63,10 +63,10 @@ struct ToolRun {
     std::string err;
 };
 
-// Runs the halvorin-render binary with the arguments (no shell), in the
-// folder, with extra environment variables set (or, with an empty value,
-// unset), and waits for it.
-ToolRun runTool(const std::vector<std::string>& arguments, const std::string& workingFolder = "",
+// Runs the halvorin-render binary with the arguments (no shell), with extra
+// environment variables set (or, with an empty value, unset), and waits for
+// it.
+ToolRun runTool(const std::vector<std::string>& arguments,
                 const std::map<std::string, std::string>& environment = {});
 
 // Starts the binary without waiting, its output thrown away; for tests that

@@ -1,5 +1,6 @@
 #include "AtomicOutputFile.h"
 
+#include "PathNames.h"
 #include "TemporaryFiles.h"
 #include "ToolError.h"
 
@@ -13,22 +14,6 @@
 
 namespace halvorin::render {
 namespace {
-
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string baseNameOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 mode_t usualFileMode()
 {

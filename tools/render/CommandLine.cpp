@@ -50,20 +50,6 @@ ParameterSetting parseSetting(const std::string& text)
     return setting;
 }
 
-Direction parseDirection(const std::string& text)
-{
-    const auto comma = text.find(',');
-    const auto azimuth = comma == std::string::npos ? std::nullopt : parseNumber(text.substr(0, comma));
-    const auto elevation =
-        comma == std::string::npos ? std::nullopt : parseNumber(text.substr(comma + 1));
-    if (!azimuth || !elevation || !std::isfinite(*azimuth) || !std::isfinite(*elevation))
-        throw usageError("--impulse-direction takes AZIMUTH,ELEVATION in degrees, got '" + text + "'");
-    if (*elevation < -90.0 || *elevation > 90.0)
-        throw usageError("--impulse-direction: elevation " + text.substr(comma + 1) +
-                         " is outside -90..90 degrees");
-    return Direction{*azimuth, *elevation};
-}
-
 SampleEncoding parseEncoding(const std::string& text)
 {
     if (text == "float")
@@ -170,6 +156,20 @@ void checkCombinations(const RenderOptions& options)
 }
 
 } // namespace
+
+Direction parseDirection(const std::string& text)
+{
+    const auto comma = text.find(',');
+    const auto azimuth = comma == std::string::npos ? std::nullopt : parseNumber(text.substr(0, comma));
+    const auto elevation =
+        comma == std::string::npos ? std::nullopt : parseNumber(text.substr(comma + 1));
+    if (!azimuth || !elevation || !std::isfinite(*azimuth) || !std::isfinite(*elevation))
+        throw usageError("--impulse-direction takes AZIMUTH,ELEVATION in degrees, got '" + text + "'");
+    if (*elevation < -90.0 || *elevation > 90.0)
+        throw usageError("--impulse-direction: elevation " + text.substr(comma + 1) +
+                         " is outside -90..90 degrees");
+    return Direction{*azimuth, *elevation};
+}
 
 RenderOptions parseCommandLine(const std::vector<std::string>& arguments)
 {

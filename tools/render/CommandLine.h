@@ -17,6 +17,10 @@ struct Direction {
     double elevationDegrees = 0.0;
 };
 
+// "AZIMUTH,ELEVATION" in degrees, as --impulse-direction takes it; a
+// usage error otherwise.
+Direction parseDirection(const std::string& text);
+
 // One --set: the parameter as the user named it (a name or an index, still
 // unresolved because only the loaded plug-in knows its names) and the
 // normalised value, already checked to lie in 0..1.

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -43,13 +44,6 @@ std::vector<float> pluckedPhrase()
     return mono;
 }
 
-Direction parseDirection(const std::string& text)
-{
-    // The render tool's parser checks the same option; borrow it.
-    const RenderOptions options = parseCommandLine({"--impulse-direction", text, "x.wav"});
-    return *options.impulseDirection;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -77,5 +71,8 @@ int main(int argc, char** argv)
     } catch (const ToolError& error) {
         std::fprintf(stderr, "halvorin-example-sound: %s\n", error.what());
         return error.exitCode();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "halvorin-example-sound: %s\n", error.what());
+        return kExitFailure;
     }
 }

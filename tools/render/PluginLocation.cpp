@@ -2,7 +2,6 @@
 
 #include "ToolError.h"
 
-#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>

@@ -4,6 +4,7 @@
 #include "AtomicOutputFile.h"
 #include "DecayAnalysis.h"
 #include "DecayPlot.h"
+#include "PathNames.h"
 #include "PluginHost.h"
 #include "PluginLocation.h"
 #include "ProgressBar.h"
@@ -12,7 +13,6 @@
 #include "ToolError.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,21 +25,13 @@ namespace halvorin::render {
 namespace {
 
 constexpr int kTunedRate = 44100;
-constexpr int kImpulseRate = 44100;
 const char* const kChannelNames[4] = {"W", "Y", "Z", "X"};
-
-std::string baseNameOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Where a path would live: its folder resolved, its own name as written. Used
 // to compare two paths of which one or both do not exist yet.
 std::string placeOf(const std::string& path)
 {
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string folder = folderOf(path);
     const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(folder.c_str(), nullptr),
                                                                &std::free);
     return (resolved ? std::string(resolved.get()) : folder) + "/" + baseNameOf(path);
@@ -274,7 +266,7 @@ int runRenderCommand(const RenderOptions& options)
     const OutputFormat outputFormat =
         options.outputPath.empty() ? OutputFormat{}
                                    : chooseOutputFormat(options.outputPath, options.encoding, fumaIn);
-    const int rate = input ? input->sampleRate() : kImpulseRate;
+    const int rate = input ? input->sampleRate() : kTunedRate; // an impulse is rendered at the rate the reverb is tuned for
 
     PluginHost host(pluginPath);
     const std::vector<ResolvedSetting> settings = resolveSettings(host, options);
