@@ -189,8 +189,10 @@ void printRatios(const std::map<std::string, double>& ns)
                 const double reference = lookup(engineName(KernelPath::Reference, form, method, frames));
                 char cells[3][64];
                 int i = 0;
+                bool measured = false;
                 for (KernelPath path : {KernelPath::Reference, KernelPath::Sse2, KernelPath::Avx}) {
                     const double t = lookup(engineName(path, form, method, frames));
+                    measured = measured || t > 0.0;
                     if (t <= 0.0)
                         std::snprintf(cells[i], sizeof cells[i], "%16s", "-");
                     else if (path == KernelPath::Reference)
@@ -202,6 +204,9 @@ void printRatios(const std::map<std::string, double>& ns)
                 const double engine = lookup(engineName(best, form, method, frames));
                 const double plugin = lookup(pluginName(form, method, frames, false));
                 const double automated = lookup(pluginName(form, method, frames, true));
+                // A block size the run was told to leave out (--benchmark_filter) has no row.
+                if (!measured && plugin <= 0.0 && automated <= 0.0)
+                    continue;
                 char pluginCell[64] = "-";
                 if (engine > 0.0 && plugin > 0.0 && automated > 0.0)
                     std::snprintf(pluginCell, sizeof pluginCell, "%6.2f %+5.1f%% (%+5.1f%%)", plugin,

@@ -4,6 +4,17 @@
 #                          names the missing packages and exits.
 #   want_packages PKG...   the same, but returns 1 instead of exiting, so the
 #                          caller can skip an optional part with a reason.
+#   install_hint PKG...    how to install them, for a message.
+
+# What the plug-in and the command-line tools need to build and to run
+# (scripts/demo): the toolchain, libsndfile for the renderer's sound files,
+# gnuplot and a font for its decay plots.
+build_packages=(cmake ninja-build g++ pkgconf libsndfile1-dev gnuplot-nox fonts-dejavu-core)
+
+# What the tests and the benchmarks need besides (scripts/test). GoogleTest's
+# CMake package finds the mock library only when it is there, and nothing
+# here uses it, so libgmock-dev is not needed.
+test_packages=(libgtest-dev libbenchmark-dev)
 
 _apt_updated=0
 
@@ -21,16 +32,30 @@ _install_packages() {
   [ -z "$missing" ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
     echo "Missing Debian packages: $missing" >&2
-    echo "Install them with: sudo apt-get install $missing" >&2
+    # shellcheck disable=SC2086
+    echo "Install them $(install_hint $missing)" >&2
     return 1
   fi
   if [ "$_apt_updated" -eq 0 ]; then
-    apt-get update -qq
+    apt-get -o DPkg::Lock::Timeout=600 update -qq
     _apt_updated=1
   fi
   echo "Installing: $missing"
   # shellcheck disable=SC2086
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
+    $missing >/dev/null
+}
+
+# Debian has no sudo unless it was chosen at installation, so the hint says
+# how to do it as root and mentions sudo only where it is installed.
+install_hint() {
+  local hint="as root: apt-get install $*"
+  if command -v sudo >/dev/null 2>&1; then
+    hint="$hint (or: sudo apt-get install $*)"
+  else
+    hint="$hint (for example with: su -c 'apt-get install $*')"
+  fi
+  echo "$hint"
 }
 
 need_packages() {

@@ -1,0 +1,99 @@
+# The parts of a script's run, for its closing summary: every part that ran
+# with its time, every part that did not run with the reason. Source it after
+# packages.sh.
+#
+#   begin_part NAME            starts a part (and so ends the one before)
+#   skip_part NAME REASON      records a part that does not run, and why
+#   optional_part NAME PKG...  begins the part when its Debian packages are
+#                              installed or can be (as root); otherwise skips
+#                              it, naming them, and returns 1:
+#                                if optional_part "the X checks" pkg; then ...; fi
+#   note_part TEXT             adds a figure to the current part's summary line
+#   finish_parts [COUNTS]      the closing summary: what ran, what did not and
+#                              why; its last line "Complete: COUNTS", or
+#                              "Incomplete, ..." when a part was skipped.
+#                              Under CI (CI=true) a skipped part is an error.
+#
+# A script that stops on an error names the part it stopped in.
+
+_part_names=()
+_part_seconds=()
+_part_notes=()
+_skipped_names=()
+_skipped_reasons=()
+_part_started=
+
+_end_part() {
+  [ -n "$_part_started" ] || return 0
+  _part_seconds[-1]=$((SECONDS - _part_started))
+  _part_started=
+}
+
+begin_part() {
+  _end_part
+  _part_names+=("$1")
+  _part_seconds+=(0)
+  _part_notes+=("")
+  _part_started=$SECONDS
+  printf '\n== %s\n' "$1"
+}
+
+skip_part() {
+  _end_part
+  _skipped_names+=("$1")
+  _skipped_reasons+=("$2")
+  printf '\n== Skipping %s: %s\n' "$1" "$2" >&2
+}
+
+optional_part() {
+  local name=$1 missing
+  shift
+  missing=$(missing_packages "$@")
+  if [ -z "$missing" ] || { [ "$(id -u)" -eq 0 ] && want_packages "$@"; }; then
+    begin_part "$name"
+    return 0
+  fi
+  # shellcheck disable=SC2086
+  skip_part "$name" "needs the Debian packages $missing; install them $(install_hint $missing)"
+  return 1
+}
+
+note_part() {
+  _part_notes[-1]=$1
+}
+
+_minutes() {
+  printf '%dm%02ds' $(($1 / 60)) $(($1 % 60))
+}
+
+finish_parts() {
+  local i counts=${1:-} skipped=${#_skipped_names[@]}
+  _end_part
+  echo
+  echo "Summary:"
+  for i in "${!_part_names[@]}"; do
+    printf '  ran      %-44s %7s  %s\n' "${_part_names[i]}" "$(_minutes "${_part_seconds[i]}")" "${_part_notes[i]}"
+  done
+  for i in "${!_skipped_names[@]}"; do
+    printf '  skipped  %s: %s\n' "${_skipped_names[i]}" "${_skipped_reasons[i]}"
+  done
+  printf '  total    %-44s %7s\n' "" "$(_minutes "$SECONDS")"
+  if [ "$skipped" -eq 0 ]; then
+    echo "Complete${counts:+: $counts}"
+    return 0
+  fi
+  echo "Incomplete, $skipped part(s) skipped (listed above)${counts:+: $counts}"
+  if [ "${CI:-}" = true ]; then
+    echo "Under CI every part must run." >&2
+    exit 1
+  fi
+}
+
+_parts_on_exit() {
+  local status=$?
+  if [ "$status" -ne 0 ] && [ -n "$_part_started" ]; then
+    echo >&2
+    echo "Stopped in: ${_part_names[-1]} (exit status $status)" >&2
+  fi
+}
+trap _parts_on_exit EXIT
