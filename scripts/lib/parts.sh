@@ -4,6 +4,8 @@
 #
 #   begin_part NAME            starts a part (and so ends the one before)
 #   skip_part NAME REASON      records a part that does not run, and why
+#   skip_test NAME REASON      the same for a test that skipped itself: it is
+#                              listed, but is no error under CI
 #   optional_part NAME PKG...  begins the part when its Debian packages are
 #                              installed or can be (as root); otherwise skips
 #                              it, naming them, and returns 1:
@@ -12,7 +14,8 @@
 #   finish_parts [COUNTS]      the closing summary: what ran, what did not and
 #                              why; its last line "Complete: COUNTS", or
 #                              "Incomplete, ..." when a part was skipped.
-#                              Under CI (CI=true) a skipped part is an error.
+#                              Under CI (CI=true) a skipped part is an error:
+#                              CI runs as root and must lose no part.
 #
 # A script that stops on an error names the part it stopped in.
 
@@ -21,6 +24,7 @@ _part_seconds=()
 _part_notes=()
 _skipped_names=()
 _skipped_reasons=()
+_parts_lost_under_ci=0
 _part_started=
 
 _end_part() {
@@ -38,11 +42,16 @@ begin_part() {
   printf '\n== %s\n' "$1"
 }
 
-skip_part() {
+skip_test() {
   _end_part
   _skipped_names+=("$1")
   _skipped_reasons+=("$2")
-  printf '\n== Skipping %s: %s\n' "$1" "$2" >&2
+  printf '\n== Skipped %s: %s\n' "$1" "$2" >&2
+}
+
+skip_part() {
+  skip_test "$@"
+  _parts_lost_under_ci=$((_parts_lost_under_ci + 1))
 }
 
 optional_part() {
@@ -82,11 +91,12 @@ finish_parts() {
     echo "Complete${counts:+: $counts}"
     return 0
   fi
-  echo "Incomplete, $skipped part(s) skipped (listed above)${counts:+: $counts}"
-  if [ "${CI:-}" = true ]; then
-    echo "Under CI every part must run." >&2
+  if [ "${CI:-}" = true ] && [ "$_parts_lost_under_ci" -gt 0 ]; then
+    echo "Under CI every part must run; this run fails." >&2
+    echo "Incomplete, $skipped part(s) skipped (listed above)${counts:+: $counts}"
     exit 1
   fi
+  echo "Incomplete, $skipped part(s) skipped (listed above)${counts:+: $counts}"
 }
 
 _parts_on_exit() {
