@@ -1,80 +1,14 @@
-// Memory of an LV2 instance as the host's process sees it. This executable
-// replaces the global allocation functions, and exports them, so that the
-// plug-in library that lilv loads allocates through them: they count what is
-// live and can fail one chosen allocation.
+// Memory of an LV2 instance as the host's process sees it: the plug-in
+// library that lilv loads allocates through the counting allocation
+// functions this executable exports (CountedAllocation).
 
 #include "Lv2Host.h"
+
+#include "CountedAllocation.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-bool counting = false;
-long liveAllocations = 0;
-long allocationCount = 0;
-long failAtAllocation = -1; // the index, counted while counting, that fails
-
-void* allocate(std::size_t size)
-{
-    if (counting && allocationCount++ == failAtAllocation)
-        return nullptr;
-    void* storage = std::malloc(size != 0 ? size : 1);
-    if (storage != nullptr && counting)
-        ++liveAllocations;
-    return storage;
-}
-
-void release(void* storage) noexcept
-{
-    if (storage != nullptr && counting)
-        --liveAllocations;
-    std::free(storage);
-}
-
-// Counts and fails allocations made between construction and stop().
-class AllocationWatch {
-public:
-    explicit AllocationWatch(long failAt = -1)
-    {
-        liveAllocations = 0;
-        allocationCount = 0;
-        failAtAllocation = failAt;
-        counting = true;
-    }
-    ~AllocationWatch() { stop(); }
-    void stop()
-    {
-        counting = false;
-        failAtAllocation = -1;
-    }
-};
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (void* storage = allocate(size))
-        return storage;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    if (void* storage = allocate(size))
-        return storage;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void operator delete(void* storage) noexcept { release(storage); }
-void operator delete[](void* storage) noexcept { release(storage); }
-void operator delete(void* storage, std::size_t) noexcept { release(storage); }
-void operator delete[](void* storage, std::size_t) noexcept { release(storage); }
-void operator delete(void* storage, const std::nothrow_t&) noexcept { release(storage); }
-void operator delete[](void* storage, const std::nothrow_t&) noexcept { release(storage); }
 
 namespace halvorin::test {
 namespace {
@@ -86,17 +20,17 @@ TEST(Lv2Memory, EveryFailedAllocationGivesNoInstanceAndLeaksNothing)
     for (long failAt = 0;; ++failAt) {
         AllocationWatch watch(failAt);
         LilvInstance* instance = lilv_plugin_instantiate(plugin, 48000.0, nullptr);
-        const bool failureHappened = allocationCount > failAt;
+        const bool failureHappened = allocationCount() > failAt;
         if (!failureHappened) {
             ASSERT_NE(instance, nullptr);
             lilv_instance_free(instance);
             watch.stop();
-            EXPECT_EQ(liveAllocations, 0);
+            EXPECT_EQ(liveAllocations(), 0);
             break;
         }
         watch.stop();
         EXPECT_EQ(instance, nullptr) << "allocation " << failAt << " failed";
-        EXPECT_EQ(liveAllocations, 0) << "allocation " << failAt << " failed";
+        EXPECT_EQ(liveAllocations(), 0) << "allocation " << failAt << " failed";
         if (instance != nullptr)
             lilv_instance_free(instance);
         ++failures;
@@ -133,7 +67,7 @@ TEST(Lv2Memory, RunAndControlChangesAllocateNothing)
     lilv_instance_run(instance, kFrames);
     lilv_instance_deactivate(instance);
     watch.stop();
-    EXPECT_EQ(allocationCount, 0);
+    EXPECT_EQ(allocationCount(), 0);
     lilv_instance_free(instance);
 }
 
