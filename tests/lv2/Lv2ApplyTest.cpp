@@ -2,21 +2,17 @@
 // file with the built bundle (found through LV2_PATH, as any host finds it)
 // and gets the same bits as the VST2 plug-in.
 
+#include "ChildProcess.h"
 #include "PluginHost.h"
 
 #include <sndfile.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace halvorin::test {
 namespace {
@@ -59,46 +55,6 @@ AudioBlock readFloatWav(const std::filesystem::path& path)
     return block;
 }
 
-// Runs lv2apply with LV2_PATH at the build's bundle; returns its exit status.
-int runLv2apply(const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> environment;
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-        const std::string entry = *variable;
-        if (entry.rfind("LV2_PATH=", 0) != 0 && entry.rfind("LD_PRELOAD=", 0) != 0 &&
-            entry.rfind("ASAN_OPTIONS=", 0) != 0)
-            environment.push_back(entry);
-    }
-    // The plug-in's own directory first; the system's vocabularies after it,
-    // so that lilv knows the classes and units the description refers to.
-    environment.push_back("LV2_PATH=" HALVORIN_LV2_BUNDLES_DIR ":" HALVORIN_LV2_SYSTEM_DIR);
-#ifdef HALVORIN_ASAN_RUNTIME
-    // An instrumented plug-in needs the sanitizer's runtime loaded first in
-    // a host that is not instrumented. Leaks of lv2apply itself are not ours
-    // to report; the plug-in's are checked in-process by the lilv tests.
-    environment.push_back("LD_PRELOAD=" HALVORIN_ASAN_RUNTIME);
-    environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-#endif
-    std::vector<std::string> command = {HALVORIN_LV2APPLY};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : command)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    pid_t child = 0;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 struct ApplyCase {
     const char* name;
     std::vector<std::string> controls; // lv2apply's -c SYMBOL VALUE pairs
@@ -131,11 +87,12 @@ TEST(Lv2apply, RendersTheSameBitsAsTheVstPlugin)
     for (const ApplyCase& applyCase : cases) {
         SCOPED_TRACE(applyCase.name);
         const std::filesystem::path outputFile = directory / "output.wav";
-        std::vector<std::string> arguments = {"-i", inputFile.string(), "-o", outputFile.string()};
+        std::vector<std::string> arguments = {HALVORIN_LV2APPLY, "-i", inputFile.string(), "-o",
+                                              outputFile.string()};
         for (std::size_t i = 0; i + 1 < applyCase.controls.size(); i += 2)
             arguments.insert(arguments.end(), {"-c", applyCase.controls[i], applyCase.controls[i + 1]});
         arguments.push_back("urn:quorlin:halvorin2");
-        ASSERT_EQ(runLv2apply(arguments), 0);
+        ASSERT_EQ(runWithBundle(arguments), 0);
         const AudioBlock lv2Output = readFloatWav(outputFile);
 
         PluginInstance vst;
