@@ -63,7 +63,8 @@ const LV2_Descriptor kDescriptor = {
 } // namespace
 } // namespace halvorin::lv2
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
+// LV2_SYMBOL_EXPORT declares it extern "C" and visible.
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {
     return index == 0 ? &halvorin::lv2::kDescriptor : nullptr;
 }
