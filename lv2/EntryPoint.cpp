@@ -57,7 +57,7 @@ const void* extensionData(const char*)
 }
 
 const LV2_Descriptor kDescriptor = {
-    kPluginUri.data(), instantiate, connectPort, activate, run, deactivate, cleanup, extensionData,
+    kPluginUri, instantiate, connectPort, activate, run, deactivate, cleanup, extensionData,
 };
 
 } // namespace
