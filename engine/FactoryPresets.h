@@ -17,14 +17,16 @@ struct FactoryPreset {
 };
 
 // Mode, Room size, Damping, Spread, Wet, Dry, Method, Scatter,
-// Back<->Front, Left<->Right, Down<->UP.
+// Back<->Front, Left<->Right, Down<->UP. All are fully wet (dry off), for a
+// send or a bus. None freezes: freezing holds what is in the network when it
+// is switched on, so a preset that froze a fresh instance would hold silence.
 inline constexpr std::array kFactoryPresets = {
-    FactoryPreset{"Small Room", {0.0f, 0.1f, 0.5f, 1.0f, 0.25f, 0.0f, 1.0f, 1.0f, 0.5f, 0.5f, 0.5f}},
+    FactoryPreset{"Small Room", {0.0f, 0.05f, 0.7f, 1.0f, 0.25f, 0.0f, 1.0f, 1.0f, 0.5f, 0.5f, 0.5f}},
     FactoryPreset{"Medium Room", {0.0f, 0.5f, 0.5f, 1.0f, 0.25f, 0.0f, 1.0f, 1.0f, 0.5f, 0.5f, 0.5f}},
     FactoryPreset{"Large Hall", {0.0f, 0.85f, 0.4f, 1.0f, 0.25f, 0.0f, 1.0f, 1.0f, 0.5f, 0.5f, 0.5f}},
     FactoryPreset{"Bright Hall", {0.0f, 0.75f, 0.1f, 1.0f, 0.25f, 0.0f, 1.0f, 1.0f, 0.5f, 0.5f, 0.5f}},
     FactoryPreset{"Dark Chamber", {0.0f, 0.6f, 0.9f, 1.0f, 0.25f, 0.0f, 1.0f, 1.0f, 0.5f, 0.5f, 0.5f}},
-    FactoryPreset{"Frozen Pad", {1.0f, 0.9f, 0.5f, 1.0f, 0.25f, 0.0f, 1.0f, 1.0f, 0.5f, 0.5f, 0.5f}},
+    FactoryPreset{"Ambient Wash", {0.0f, 1.0f, 0.3f, 1.0f, 0.2f, 0.0f, 1.0f, 1.0f, 0.5f, 0.5f, 0.5f}},
 };
 
 } // namespace halvorin

@@ -8,13 +8,15 @@
 
 # What the plug-in and the command-line tools need to build and to run
 # (scripts/demo): the toolchain, libsndfile for the renderer's sound files,
-# gnuplot and a font for its decay plots.
-build_packages=(cmake ninja-build g++ pkgconf libsndfile1-dev gnuplot-nox fonts-dejavu-core)
+# gnuplot and a font for its decay plots, the LV2 headers and serd, with which
+# the LV2 bundle's description is written.
+build_packages=(cmake ninja-build g++ pkgconf libsndfile1-dev gnuplot-nox fonts-dejavu-core lv2-dev libserd-dev)
 
 # What the tests and the benchmarks need besides (scripts/test). GoogleTest's
 # CMake package finds the mock library only when it is there, and nothing
-# here uses it, so libgmock-dev is not needed.
-test_packages=(libgtest-dev libbenchmark-dev)
+# here uses it, so libgmock-dev is not needed. lilv is the LV2 host library
+# the LV2 tests load the bundle with; lv2apply renders a file with it.
+test_packages=(libgtest-dev libbenchmark-dev liblilv-dev lilv-utils)
 
 _apt_updated=0
 

@@ -1,0 +1,96 @@
+#include "HalvorinLv2.h"
+
+#include "ApplySetting.h"
+#include "PortConversion.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace halvorin::lv2 {
+namespace {
+
+// Out of [0, 1] a room size would push the comb feedback past 1 and the output
+// would grow without bound; the VST2 effect clamps its host values the same.
+float clampedSetting(float value)
+{
+    return std::clamp(value, 0.0f, 1.0f);
+}
+
+} // namespace
+
+HalvorinLv2::HalvorinLv2()
+{
+    // Tuned once for 44100 Hz, as the VST2 effect is, whatever rate the host
+    // instantiates with: the same delay lengths, the same sound.
+    model.init(44100.0f);
+    // The defaults convert to the host values the model starts from, so an
+    // untouched control calls no setter.
+    for (std::uint32_t i = 0; i < kNumControlPorts; ++i)
+        applied[i] = clampedSetting(settingValue(kControlPorts[i], kControlPorts[i].defaultValue));
+}
+
+void HalvorinLv2::connectPort(std::uint32_t port, void* data) noexcept
+{
+    if (port < kFirstOutputPort)
+        inputs[port - kFirstInputPort] = static_cast<const float*>(data);
+    else if (port < kFirstControlPort)
+        outputs[port - kFirstOutputPort] = static_cast<float*>(data);
+    else if (port < kNumPorts)
+        controls[port - kFirstControlPort] = static_cast<const float*>(data);
+}
+
+void HalvorinLv2::activate() noexcept
+{
+    applyChangedControls(); // a freeze set just before keeps the tail
+    model.mute();
+}
+
+void HalvorinLv2::deactivate() noexcept
+{
+    applyChangedControls();
+    model.mute();
+}
+
+void HalvorinLv2::applyChangedControls() noexcept
+{
+    for (std::uint32_t i = 0; i < kNumControlPorts; ++i) {
+        if (controls[i] == nullptr)
+            continue;
+        const float value = settingValue(kControlPorts[i], *controls[i]);
+        if (std::isnan(value))
+            continue; // as the VST2 effect ignores a NaN host value
+        const float setting = clampedSetting(value);
+        if (std::bit_cast<std::uint32_t>(setting) == std::bit_cast<std::uint32_t>(applied[i]))
+            continue;
+        applied[i] = setting;
+        applySetting(model, kControlPorts[i].setting, setting);
+    }
+}
+
+void HalvorinLv2::run(std::uint32_t frames) noexcept
+{
+    applyChangedControls();
+    for (const float* input : inputs)
+        if (input == nullptr)
+            return;
+    for (float* output : outputs)
+        if (output == nullptr)
+            return;
+
+    for (std::uint32_t done = 0; done < frames;) {
+        const std::uint32_t n = std::min(kChunkFrames, frames - done);
+        float* chunkInputs[kNumAudioChannels];
+        float* chunkOutputs[kNumAudioChannels];
+        for (std::uint32_t c = 0; c < kNumAudioChannels; ++c) {
+            std::memcpy(inputCopy[c], inputs[c] + done, n * sizeof(float));
+            chunkInputs[c] = inputCopy[c];
+            chunkOutputs[c] = outputs[c] + done;
+        }
+        model.processReplace(chunkInputs, chunkOutputs, static_cast<std::int32_t>(n));
+        done += n;
+    }
+}
+
+} // namespace halvorin::lv2

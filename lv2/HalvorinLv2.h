@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Ports.h"
+#include "ReverbModel.h"
+
+#include <array>
+#include <cstdint>
+
+namespace halvorin::lv2 {
+
+// One instance of the LV2 edition: the same reverberation model as the VST2
+// effect, driven the same way. The model is tuned once for 44100 Hz whatever
+// rate the host runs at, so both editions sound the same; control ports are
+// read at the start of each run and reach the model's setters only when their
+// value changed.
+//
+// Threading, as LV2 defines it: the constructor and destructor run in the
+// host's instantiation class, everything else in its audio class (never
+// while run is running on the same instance).
+class HalvorinLv2 {
+public:
+    // Throws std::bad_alloc when the model's delay lines cannot be had.
+    HalvorinLv2();
+
+    void connectPort(std::uint32_t port, void* data) noexcept;
+    // Both apply changed controls, then empty the delay lines unless frozen,
+    // as suspend and resume do. A control port not connected yet is skipped.
+    void activate() noexcept;
+    void deactivate() noexcept;
+    // Applies changed controls, then processes the block. Allocates nothing,
+    // takes no lock, makes no system call.
+    void run(std::uint32_t frames) noexcept;
+
+private:
+    // The model's block operations rewrite their inputs; LV2 inputs are the
+    // host's to keep, so each chunk is copied here first. The guard inside the
+    // model works in chunks of this size too.
+    static constexpr std::uint32_t kChunkFrames = 1024;
+
+    void applyChangedControls() noexcept;
+
+    ReverbModel model;
+    std::array<const float*, kNumAudioChannels> inputs{};
+    std::array<float*, kNumAudioChannels> outputs{};
+    std::array<const float*, kNumControlPorts> controls{};
+    // The normalised value each setting holds in the model now.
+    std::array<float, kNumControlPorts> applied{};
+    float inputCopy[kNumAudioChannels][kChunkFrames] = {};
+};
+
+} // namespace halvorin::lv2

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Setting.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace halvorin::lv2 {
+
+// Port numbers: four audio inputs, four audio outputs, each in ACN order
+// (W, Y, Z, X), then the eleven controls in the order of the settings.
+inline constexpr std::uint32_t kNumAudioChannels = 4;
+inline constexpr std::uint32_t kFirstInputPort = 0;
+inline constexpr std::uint32_t kFirstOutputPort = kFirstInputPort + kNumAudioChannels;
+inline constexpr std::uint32_t kFirstControlPort = kFirstOutputPort + kNumAudioChannels;
+inline constexpr std::uint32_t kNumControlPorts = kNumSettings;
+inline constexpr std::uint32_t kNumPorts = kFirstControlPort + kNumControlPorts;
+
+// How a control port's own value becomes the normalised value the model's
+// setter takes (the VST2 plug-in's host value for the same setting).
+enum class PortScale {
+    Direct,   // the value itself
+    Percent,  // value / 100
+    Decibel,  // 10^(value / 20) / gainScale, 0 at or below the floor
+    Scatter,  // value / 0.5
+    Position, // (value + 100) / 200
+};
+
+// How a host should offer the control.
+enum class PortKind { Continuous, Toggle, Enumeration };
+
+// The unit a host shows beside the value.
+enum class PortUnit { None, Percent, Decibel, Coefficient };
+
+struct ControlPort {
+    std::string_view symbol;
+    std::string_view name;
+    Setting setting;
+    PortKind kind;
+    PortUnit unit;
+    PortScale scale;
+    float minimum;
+    float maximum;
+    float defaultValue;
+    // Decibel ports: the model's scale of the gain (the setter's value times
+    // this is the gain).
+    float gainScale;
+    // Toggles and enumerations: the labels of 0 and 1.
+    std::array<std::string_view, 2> choices;
+};
+
+// At or below this a level port means no signal (gain 0).
+inline constexpr float kLevelFloorDb = -70.0f;
+
+// The description of the bundle is generated from this table and the plug-in
+// reads its ports by it, so the two cannot disagree. The defaults reach the
+// model as exactly the VST2 plug-in's default host values.
+inline constexpr std::array<ControlPort, kNumControlPorts> kControlPorts = {{
+    {"mode", "Mode", Setting::Mode, PortKind::Toggle, PortUnit::None, PortScale::Direct,
+     0.0f, 1.0f, 0.0f, 0.0f, {"Normal", "Freeze"}},
+    {"room_size", "Room size", Setting::RoomSize, PortKind::Continuous, PortUnit::None,
+     PortScale::Direct, 0.0f, 1.0f, 0.5f, 0.0f, {}},
+    {"damping", "Damping", Setting::Damp, PortKind::Continuous, PortUnit::Percent,
+     PortScale::Percent, 0.0f, 100.0f, 50.0f, 0.0f, {}},
+    {"spread", "Spread", Setting::Width, PortKind::Continuous, PortUnit::Percent,
+     PortScale::Percent, 0.0f, 100.0f, 100.0f, 0.0f, {}},
+    // 20 log10(3) and 20 log10(2): the top of each level is the model's
+    // largest gain.
+    {"wet_level", "Wet level", Setting::Wet, PortKind::Continuous, PortUnit::Decibel,
+     PortScale::Decibel, kLevelFloorDb, 9.542425f, 0.0f, 3.0f, {}},
+    {"dry_level", "Dry level", Setting::Dry, PortKind::Continuous, PortUnit::Decibel,
+     PortScale::Decibel, kLevelFloorDb, 6.0206f, kLevelFloorDb, 2.0f, {}},
+    {"method", "Reverb method", Setting::Method, PortKind::Enumeration, PortUnit::None,
+     PortScale::Direct, 0.0f, 1.0f, 1.0f, 0.0f, {"W Reverb", "A Format Scatterverb"}},
+    {"scatter", "Scatter coefficient", Setting::Scatter, PortKind::Continuous,
+     PortUnit::Coefficient, PortScale::Scatter, 0.0f, 0.5f, 0.5f, 0.0f, {}},
+    {"front_back", "Back<->Front", Setting::FrontBack, PortKind::Continuous, PortUnit::Percent,
+     PortScale::Position, -100.0f, 100.0f, 0.0f, 0.0f, {}},
+    {"left_right", "Left<->Right", Setting::LeftRight, PortKind::Continuous, PortUnit::Percent,
+     PortScale::Position, -100.0f, 100.0f, 0.0f, 0.0f, {}},
+    {"down_up", "Down<->Up", Setting::DownUp, PortKind::Continuous, PortUnit::Percent,
+     PortScale::Position, -100.0f, 100.0f, 0.0f, 0.0f, {}},
+}};
+
+constexpr bool controlsFollowSettingOrder()
+{
+    for (std::uint32_t i = 0; i < kNumControlPorts; ++i)
+        if (kControlPorts[i].setting != static_cast<Setting>(i))
+            return false;
+    return true;
+}
+static_assert(controlsFollowSettingOrder(), "a control row is out of the settings' order");
+
+} // namespace halvorin::lv2

@@ -1,0 +1,114 @@
+// lv2apply, the reference host library's own command-line host, renders a
+// file with the built bundle (found through LV2_PATH, as any host finds it)
+// and gets the same bits as the VST2 plug-in.
+
+#include "ChildProcess.h"
+#include "PluginHost.h"
+
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace halvorin::test {
+namespace {
+
+constexpr int kSampleRate = 44100;
+
+void writeFloatWav(const std::filesystem::path& path, const AudioBlock& block)
+{
+    SF_INFO info{};
+    info.samplerate = kSampleRate;
+    info.channels = 4;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<float> frames(static_cast<std::size_t>(block.frames) * 4);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(block.frames); ++i)
+        for (std::size_t c = 0; c < 4; ++c)
+            frames[i * 4 + c] = block.channels[c][i];
+    EXPECT_EQ(sf_writef_float(file, frames.data(), block.frames), block.frames);
+    sf_close(file);
+}
+
+AudioBlock readFloatWav(const std::filesystem::path& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) {
+        ADD_FAILURE() << "cannot read " << path << ": " << sf_strerror(nullptr);
+        return AudioBlock(0);
+    }
+    EXPECT_EQ(info.channels, 4);
+    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
+    AudioBlock block(static_cast<std::int32_t>(info.frames));
+    std::vector<float> frames(static_cast<std::size_t>(info.frames) * 4);
+    EXPECT_EQ(sf_readf_float(file, frames.data(), info.frames), info.frames);
+    sf_close(file);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(block.frames); ++i)
+        for (std::size_t c = 0; c < 4; ++c)
+            block.channels[c][i] = frames[i * 4 + c];
+    return block;
+}
+
+struct ApplyCase {
+    const char* name;
+    std::vector<std::string> controls; // lv2apply's -c SYMBOL VALUE pairs
+    std::vector<std::pair<VstInt32, float>> hostValues;
+};
+
+TEST(Lv2apply, RendersTheSameBitsAsTheVstPlugin)
+{
+    ASSERT_TRUE(std::filesystem::exists(HALVORIN_LV2APPLY))
+        << "lv2apply (Debian package lilv-utils) is needed for this test";
+    const std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("halvorin-lv2apply-" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+
+    AudioBlock input = noiseBlock(20000, 17);
+    for (auto& channel : input.channels)
+        for (std::size_t i = 3000; i < channel.size(); ++i)
+            channel[i] = 0.0f;
+    const std::filesystem::path inputFile = directory / "input.wav";
+    writeFloatWav(inputFile, input);
+
+    const ApplyCase cases[] = {
+        {"defaults", {}, {}},
+        {"the documented example",
+         {"room_size", "0.9", "damping", "75", "spread", "50", "method", "0", "left_right", "50",
+          "down_up", "-50"},
+         {{kRoomSize, 0.9f}, {kDamping, 0.75f}, {kSpread, 0.5f}, {kReverbMethod, 0.0f},
+          {kLeftRight, 0.75f}, {kDownUp, 0.25f}}},
+    };
+    for (const ApplyCase& applyCase : cases) {
+        SCOPED_TRACE(applyCase.name);
+        const std::filesystem::path outputFile = directory / "output.wav";
+        std::vector<std::string> arguments = {HALVORIN_LV2APPLY, "-i", inputFile.string(), "-o",
+                                              outputFile.string()};
+        for (std::size_t i = 0; i + 1 < applyCase.controls.size(); i += 2)
+            arguments.insert(arguments.end(), {"-c", applyCase.controls[i], applyCase.controls[i + 1]});
+        arguments.push_back("urn:quorlin:halvorin2");
+        ASSERT_EQ(runWithBundle(arguments), 0);
+        const AudioBlock lv2Output = readFloatWav(outputFile);
+
+        PluginInstance vst;
+        for (const auto& [index, value] : applyCase.hostValues)
+            vst.set(index, value);
+        vst.resume();
+        AudioBlock in(input);
+        AudioBlock vstOutput(input.frames);
+        vst.effect()->processReplacing(vst.effect(), in.pointers.data(), vstOutput.pointers.data(),
+                                       input.frames);
+        std::string difference;
+        EXPECT_TRUE(sameBits(lv2Output, vstOutput, &difference)) << difference;
+        EXPECT_FALSE(allZero(lv2Output, lv2Output.frames));
+    }
+    std::filesystem::remove_all(directory);
+}
+
+} // namespace
+} // namespace halvorin::test
