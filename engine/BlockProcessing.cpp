@@ -3,7 +3,6 @@
 #include "ReverbModel.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 
 namespace halvorin {
@@ -13,41 +12,21 @@ namespace {
 // mix overflows from it, would recirculate for ever. Only insane audio puts
 // one there: a non-finite or enormous input sample (within the network, sane
 // audio and settings keep every value within a few hundred). So each block is
-// processed in short chunks, and after a chunk whose input or output may have
-// held an insane sample (the kernels report the OR of the samples) the network
-// is searched, and cleared if it holds one. A bad value that only went through
-// the dry path (or was already in the host's output buffer) leaves the tail
-// alone, a frozen one included. With sane audio nothing fires and nothing
-// changes; after insane input the reverb is clean again at the end of its
-// chunk (23 ms at most).
+// processed in short chunks, and after a chunk in which the kernel read or
+// wrote an insane sample (it judges every sample on its own, so sane audio
+// of any level never trips it) the network is searched, and cleared if it
+// holds one. A bad value that only went through the dry path (or was already
+// in the host's output buffer) leaves the tail alone, a frozen one included.
+// After insane input the reverb is clean again at the end of its chunk
+// (23 ms at most).
 constexpr std::int32_t kGuardChunkFrames = 1024;
 
-// Far above anything audio leaves in the network, and far enough below the
-// largest float that the mix cannot overflow from it.
-constexpr float kRunawayMagnitude = 1e30f;
-constexpr std::int32_t kRunawayBits = std::bit_cast<std::int32_t>(kRunawayMagnitude);
-
-// Magnitude bits, compared as integers: NaN and infinities lie above every
-// finite value.
-bool isSane(float value)
-{
-    return (std::bit_cast<std::int32_t>(value) & 0x7fffffff) <= kRunawayBits;
-}
-
-// The OR of a chunk's samples has magnitude bits at least the largest
-// sample's, so it is over the limit whenever one sample is; sane audio
-// (below about 2^97) never sets the bits that would put it over.
-bool mayHoldInsane(std::uint32_t bits)
-{
-    return static_cast<std::int32_t>(bits & 0x7fffffffu) > kRunawayBits;
-}
-
-bool isSane(const DelayLine& line)
+bool holdsInsane(const DelayLine& line)
 {
     for (std::uint32_t i = 0; i < line.length; ++i)
-        if (!isSane(line.buffer[i]))
-            return false;
-    return true;
+        if (isInsane(line.buffer[i]))
+            return true;
+    return false;
 }
 
 // Searches every delay line and lowpass state: done only after a chunk with
@@ -56,13 +35,19 @@ bool networkIsSane(const ReverbModel& model)
 {
     for (const auto& channel : model.combs)
         for (const CombFilter& comb : channel)
-            if (!isSane(comb.filterStore) || !isSane(comb.delayLine))
+            if (isInsane(comb.filterStore) || holdsInsane(comb.delayLine))
                 return false;
     for (const auto& channel : model.allpasses)
         for (const AllpassFilter& allpass : channel)
-            if (!isSane(allpass.delayLine))
+            if (holdsInsane(allpass.delayLine))
                 return false;
     return true;
+}
+
+bool searchFindsInsane(ReverbModel& model)
+{
+    ++model.networkSearches;
+    return !networkIsSane(model);
 }
 
 void processGuarded(BlockForm form, ReverbModel& model, float** inputs, float** outputs,
@@ -76,10 +61,9 @@ void processGuarded(BlockForm form, ReverbModel& model, float** inputs, float** 
             chunkInputs[c] = inputs[c] + done;
             chunkOutputs[c] = outputs[c] + done;
         }
-        // The kernel reports what it read before rewriting the input (in
+        // The kernel judges what it read before rewriting the input (in
         // place, the output takes its room) and what it wrote.
-        const SampleBits bits = runBlockKernel(form, model, chunkInputs, chunkOutputs, n);
-        if ((mayHoldInsane(bits.input) || mayHoldInsane(bits.output)) && !networkIsSane(model))
+        if (runBlockKernel(form, model, chunkInputs, chunkOutputs, n) && searchFindsInsane(model))
             model.clearNetwork();
         done += n;
     }

@@ -334,7 +334,7 @@ void fillJob(FastKernelJob& job, ReverbModel& m, BlockForm form)
     job.oneMinusScatter = 1.0f - m.junction.coefficient;
     job.aFormat = m.usesAFormat();
     job.accumulate = form == BlockForm::Mix;
-    job.inputBits = job.outputBits = 0;
+    job.sawInsane = false;
 }
 
 // A lane-order row of four channels handed to its elements' fields, one
@@ -351,7 +351,7 @@ inline void storeLanes(const float (&row)[kNumChannels], float& c0, float& c1, f
 
 } // namespace
 
-SampleBits fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs, std::int32_t frames,
+bool fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs, std::int32_t frames,
                        SubBlockKernel subBlock, int vectorStep)
 {
     if (frames <= 0)
@@ -426,7 +426,7 @@ SampleBits fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** o
                    m.allpasses[2][s].output, m.allpasses[3][s].output);
     }
 
-    SampleBits bits{job.inputBits, job.outputBits};
+    bool sawInsane = job.sawInsane;
     if (done < frames) {
         float* restInputs[kNumChannels];
         float* restOutputs[kNumChannels];
@@ -434,11 +434,9 @@ SampleBits fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** o
             restInputs[c] = inputs[c] + done;
             restOutputs[c] = outputs[c] + done;
         }
-        const SampleBits rest = referenceProcess(form, m, restInputs, restOutputs, frames - done);
-        bits.input |= rest.input;
-        bits.output |= rest.output;
+        sawInsane |= referenceProcess(form, m, restInputs, restOutputs, frames - done);
     }
-    return bits;
+    return sawInsane;
 }
 
 } // namespace halvorin

@@ -17,8 +17,9 @@ using SubBlockKernel = void (*)(FastKernelJob& job, int frames);
 // that overlap other than output c being input c) goes to the reference
 // kernel, which continues from the same element state.
 // `vectorStep` is the granularity at which `subBlock` moves windows. Returns
-// the OR of the samples read and written, for the non-finite guard.
-SampleBits fastProcess(BlockForm form, ReverbModel& model, float** inputs, float** outputs,
+// whether a sample read (before the rewrite) or written was insane, for the
+// non-finite guard.
+bool fastProcess(BlockForm form, ReverbModel& model, float** inputs, float** outputs,
                        std::int32_t frames, SubBlockKernel subBlock, int vectorStep);
 
 } // namespace halvorin

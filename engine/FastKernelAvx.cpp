@@ -22,10 +22,12 @@ struct Vec8 {
     static Reg mul(Reg a, Reg b) { return _mm256_mul_ps(a, b); }
     static float lastLane(Reg v) { return Vec4::lastLane(_mm256_extractf128_ps(v, 1)); }
     static Reg bitOr(Reg a, Reg b) { return _mm256_or_ps(a, b); }
-    static std::uint32_t orOfLanes(Reg v)
+    static Reg insane(Reg v) // as Vec4::insane; NLE_UQ is true for NaN
     {
-        return Vec4::orOfLanes(_mm_or_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1)));
+        const Reg magnitude = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
+        return _mm256_cmp_ps(magnitude, _mm256_set1_ps(kRunawayMagnitude), _CMP_NLE_UQ);
     }
+    static bool anyLane(Reg mask) { return _mm256_movemask_ps(mask) != 0; }
 
     // AVX has no 256-bit integer compare, so the exponent field is isolated
     // with a bit mask and compared as a float: with the sign and mantissa

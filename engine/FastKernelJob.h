@@ -86,10 +86,9 @@ struct FastKernelJob {
     bool aFormat = false;
     bool accumulate = false; // processMix: junction in the comb bank, outputs added to
 
-    // The OR of the bit patterns of every input sample read (before the
-    // rewrite) and every output sample written, for the non-finite guard.
-    std::uint32_t inputBits = 0;
-    std::uint32_t outputBits = 0;
+    // Whether an input sample read (before the rewrite) or an output sample
+    // written was insane, for the non-finite guard.
+    bool sawInsane = false;
 };
 
 // One sub-block of `frames` frames, a positive multiple of 4.

@@ -11,6 +11,7 @@
 // used twice is the same rounded value the scalar code computes twice.
 
 #include "FastKernelJob.h"
+#include "SampleScreen.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,13 +34,16 @@ struct Vec4 {
     static Reg mul(Reg a, Reg b) { return _mm_mul_ps(a, b); }
     static float lastLane(Reg v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))); }
     static Reg bitOr(Reg a, Reg b) { return _mm_or_ps(a, b); }
-    static std::uint32_t orOfLanes(Reg v)
+
+    // All bits set in the lanes that isInsane flags: the magnitude is not at
+    // most kRunawayMagnitude, which holds for NaN too. A subnormal is sane
+    // whether or not the processor reads it as zero.
+    static Reg insane(Reg v)
     {
-        const __m128i bits = _mm_castps_si128(v);
-        const __m128i halves = _mm_or_si128(bits, _mm_shuffle_epi32(bits, _MM_SHUFFLE(1, 0, 3, 2)));
-        return static_cast<std::uint32_t>(
-            _mm_cvtsi128_si32(_mm_or_si128(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1)))));
+        const Reg magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+        return _mm_cmpnle_ps(magnitude, _mm_set1_ps(kRunawayMagnitude));
     }
+    static bool anyLane(Reg mask) { return _mm_movemask_ps(mask) != 0; }
 
     // A value whose eight exponent bits are all clear (zero or subnormal)
     // becomes +0.0; everything else, infinities and NaNs included, passes.
@@ -104,7 +108,8 @@ void convertInputsAndFeed(FastKernelJob& job, int from, int to)
         const Reg y = V::load(job.inputs[1] + f);
         const Reg z = V::load(job.inputs[2] + f);
         const Reg x = V::load(job.inputs[3] + f);
-        seen = V::bitOr(seen, V::bitOr(V::bitOr(wIn, y), V::bitOr(z, x)));
+        const Reg insane = V::bitOr(V::bitOr(V::insane(wIn), V::insane(y)), V::bitOr(V::insane(z), V::insane(x)));
+        seen = V::bitOr(seen, insane);
         const Reg w = V::scaleInDouble(wIn, kInvSqrt2);
         V::store(job.inputs[0] + f, w);
         V::store(job.inputs[1] + f, x);
@@ -122,7 +127,7 @@ void convertInputsAndFeed(FastKernelJob& job, int from, int to)
             V::store(job.feed[0] + f, V::mul(w, gain));
         }
     }
-    job.inputBits |= V::orOfLanes(seen);
+    job.sawInsane |= V::anyLane(seen);
 }
 
 // Moves every window whose switch falls on frame f.
@@ -157,7 +162,7 @@ struct OutputConstants {
 // The allpass chain on the comb sums of one vector of frames, then
 // recombination, weighting, the dry/wet mix and the conversion back to the
 // boundary order. With kCapture, the allpasses' values of the vector's last
-// frame are kept for their fields. `seen` gathers the OR of the outputs.
+// frame are kept for their fields.
 template <class V, bool kReplacing, bool kCapture>
 [[gnu::always_inline]] inline void allpassVector(FastKernelJob& job, int f, const OutputConstants<V>& k,
                                                  typename V::Reg (&a)[kNumChannels])
@@ -188,6 +193,7 @@ template <class V, bool kReplacing, bool kCapture>
     }
 }
 
+// `seen` gathers the insane lanes of the outputs written.
 template <class V, bool kReplacing, bool kAFormat>
 [[gnu::always_inline]] inline void mixVector(FastKernelJob& job, int f, const OutputConstants<V>& k,
                                              const typename V::Reg (&a)[kNumChannels], typename V::Reg& seen)
@@ -244,7 +250,8 @@ template <class V, bool kReplacing, bool kAFormat>
         for (int c = 0; c < kNumChannels; ++c)
             m[c] = V::add(m[c], V::load(job.outputs[c] + f));
     const Reg w = V::scaleInDouble(m[0], kSqrt2);
-    seen = V::bitOr(seen, V::bitOr(V::bitOr(w, m[1]), V::bitOr(m[2], m[3])));
+    const Reg insane = V::bitOr(V::bitOr(V::insane(w), V::insane(m[1])), V::bitOr(V::insane(m[2]), V::insane(m[3])));
+    seen = V::bitOr(seen, insane);
     V::store(job.outputs[0] + f, w);
     V::store(job.outputs[1] + f, m[2]);
     V::store(job.outputs[2] + f, m[3]);
@@ -279,7 +286,7 @@ void allpassChainAndOutputIn(FastKernelJob& job, int from, int to, const FastKer
             a[c] = ahead[c];
     }
     mixVector<V, kReplacing, kAFormat>(job, last, constants, a, seen);
-    job.outputBits |= V::orOfLanes(seen);
+    job.sawInsane |= V::anyLane(seen);
 }
 
 // The output stage over frames [from, to).

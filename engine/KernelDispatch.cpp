@@ -59,7 +59,7 @@ KernelPath activeKernelPath()
     return gOverride == KernelPath::Automatic ? bestAvailablePath() : gOverride;
 }
 
-SampleBits runBlockKernel(BlockForm form, ReverbModel& model, float** inputs, float** outputs,
+bool runBlockKernel(BlockForm form, ReverbModel& model, float** inputs, float** outputs,
                           std::int32_t frames)
 {
     switch (activeKernelPath()) {

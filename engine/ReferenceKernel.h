@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ReverbModel.h"
-#include "SampleBits.h"
+#include "SampleScreen.h"
 
 #include <cstdint>
 
@@ -10,14 +10,10 @@ namespace halvorin {
 enum class BlockForm { Replace, Mix };
 
 // The straightforward block operations: one frame at a time through every
-// element in the order the design gives. Every faster path must match these
-// to the last bit.
-void referenceProcessReplace(ReverbModel& model, float** inputs, float** outputs, std::int32_t frames);
-void referenceProcessMix(ReverbModel& model, float** inputs, float** outputs, std::int32_t frames);
-
-// Either form, reporting the OR of the samples it read and wrote, as the
-// vectorised kernels do.
-SampleBits referenceProcess(BlockForm form, ReverbModel& model, float** inputs, float** outputs,
-                            std::int32_t frames);
+// element in the order the design gives. Every faster path must match them
+// to the last bit. Returns whether a sample it read from the inputs (before
+// rewriting them) or wrote to the outputs was insane, as the vectorised
+// kernels do.
+bool referenceProcess(BlockForm form, ReverbModel& model, float** inputs, float** outputs, std::int32_t frames);
 
 } // namespace halvorin

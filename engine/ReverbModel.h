@@ -87,6 +87,9 @@ public:
     // How many times update has pushed coefficients into the elements: the
     // vectorised kernel copies them again only when this has moved on.
     std::uint64_t coefficientUpdates = 0;
+    // How many times a block operation has searched the network for insane
+    // values after a chunk with an insane sample; for tests and benchmarks.
+    std::uint64_t networkSearches = 0;
 
     CombFilter combs[kNumChannels][kNumCombs];
     AllpassFilter allpasses[kNumChannels][kNumAllpasses];

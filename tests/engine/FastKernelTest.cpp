@@ -382,59 +382,6 @@ TEST_F(FastKernel, VectorisesAllButTheLastFramesInRunsNoLongerThanTheShortestDel
     }
 }
 
-// The guard against insane audio trusts the kernels' report: the OR of every
-// sample read before the rewrite and of every sample written. A spike whose
-// exponent no other sample has, at the first frame, in a vectorised run, or in
-// the last frames the reference finishes, must show in it, on every path and
-// with buffers apart, in place or crossed (which the reference handles).
-TEST_F(FastKernel, ReportsTheOrOfEverySampleReadAndWritten)
-{
-    struct Case { std::int32_t frames; std::int32_t spikeFrame; int aliasing; };
-    const Case cases[] = {{256, 0, 0}, {256, 133, 1}, {1003, 1001, 0}, {12, 9, 0}, {1003, 500, 2}, {7, 6, 1}};
-    std::vector<KernelPath> paths = vectorPathsOfThisMachine();
-    paths.push_back(KernelPath::Reference);
-    SampleSource source(99);
-    for (KernelPath path : paths) {
-        ASSERT_TRUE(setKernelOverride(path));
-        for (const Case& test : cases) {
-            for (int spikeChannel = 0; spikeChannel < kNumChannels; ++spikeChannel) {
-                // Dry only, so that the spike reaches one output channel alone.
-                ReverbModel model;
-                model.init(44100.0f);
-                model.setWet(0.0f);
-                model.setDry(1.0f);
-                const auto size = static_cast<std::size_t>(test.frames);
-                Channels in, out;
-                for (std::size_t c = 0; c < kNumChannels; ++c) {
-                    in[c].resize(size);
-                    out[c].resize(size);
-                    for (float& v : in[c])
-                        v = source.uniformReal(-0.25f, 0.25f);
-                }
-                in[static_cast<std::size_t>(spikeChannel)][static_cast<std::size_t>(test.spikeFrame)] = 3.0e9f;
-                float* inputs[kNumChannels];
-                float* outputs[kNumChannels];
-                for (std::size_t c = 0; c < kNumChannels; ++c) {
-                    inputs[c] = in[c].data();
-                    outputs[c] = test.aliasing == 0   ? out[c].data()
-                                 : test.aliasing == 1 ? in[c].data()
-                                                      : in[(c + 1) % kNumChannels].data();
-                }
-                const std::uint32_t expectedInput = orOfSamples(inputs, test.frames);
-                const SampleBits bits = runBlockKernel(BlockForm::Replace, model, inputs, outputs, test.frames);
-                const std::string where = std::string(kernelPathName(path)) + ", " + std::to_string(test.frames) +
-                                          " frames, spike at " + std::to_string(test.spikeFrame) + " in channel " +
-                                          std::to_string(spikeChannel);
-                EXPECT_EQ(bits.input, expectedInput) << where;
-                // The spike's exponent bit, which no other sample has.
-                EXPECT_NE(bits.input & 0x40000000u, 0u) << where;
-                EXPECT_EQ(bits.output, orOfSamples(outputs, test.frames)) << where;
-                EXPECT_NE(bits.output & 0x40000000u, 0u) << where;
-            }
-        }
-    }
-}
-
 TEST_F(FastKernel, OverridesOnlyToPathsTheMachineRuns)
 {
     for (KernelPath path : {KernelPath::Reference, KernelPath::Sse2, KernelPath::Avx}) {
