@@ -7,8 +7,8 @@
 
 #include "AEffect.h"
 #include "BenchBlock.h"
-#include "KernelDispatch.h"
 #include "ReverbModel.h"
+#include "kernels/KernelDispatch.h"
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>

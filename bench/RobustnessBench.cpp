@@ -17,8 +17,8 @@
 // it); the copy is a few bytes per frame and the same on both sides.
 
 #include "BenchBlock.h"
-#include "KernelDispatch.h"
 #include "ReverbModel.h"
+#include "kernels/KernelDispatch.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
-#include "FastKernel.h"
-#include "KernelDispatch.h"
-#include "KernelScratch.h"
 #include "ReverbModel.h"
+#include "kernels/FastKernel.h"
+#include "kernels/KernelDispatch.h"
+#include "kernels/KernelScratch.h"
 
 #include <gtest/gtest.h>
 
@@ -261,7 +261,7 @@ void runScenario(float sampleRate, std::uint32_t seed, const std::vector<KernelP
 {
     SampleSource source(seed);
     Lockstep lockstep(sampleRate, vectorPaths);
-    const auto subBlock = static_cast<std::int32_t>(lockstep.reference().kernelScratch.framesPerSubBlock());
+    const auto subBlock = static_cast<std::int32_t>(lockstep.reference().kernelScratch->framesPerSubBlock());
     const std::string scenario = "rate " + std::to_string(sampleRate) + ", seed " + std::to_string(seed);
 
     // Start from settings that make a lively tail, then wander from there.
@@ -417,9 +417,9 @@ TEST_F(FastKernel, ScratchKeepsTheModelWithinAQuarterOfItsDelayLines)
         model.init(rate);
         const std::size_t overheadBytes = sizeof(ReverbModel) +
                                           static_cast<std::size_t>(model.junction.size) * sizeof(float) +
-                                          model.kernelScratch.bytes();
+                                          sizeof(KernelScratch) + model.kernelScratch->bytes();
         EXPECT_LE(overheadBytes, delayLineBytes(model) / 4) << "rate " << rate;
-        EXPECT_EQ(model.kernelScratch.framesPerSubBlock(), std::min(kMaxSubBlockFrames, 180u)) << "rate " << rate;
+        EXPECT_EQ(model.kernelScratch->framesPerSubBlock(), std::min(kMaxSubBlockFrames, 180u)) << "rate " << rate;
     }
 }
 
@@ -433,8 +433,8 @@ TEST_F(FastKernel, LowRatesKeepAShortSubBlockWithinTheScratchBudget)
     for (const Case& test : {Case{11025.0f, 44}, Case{8000.0f, 32}, Case{5207.0f, 20}, Case{1000.0f, 0}}) {
         ReverbModel model;
         model.init(test.rate);
-        EXPECT_EQ(model.kernelScratch.framesPerSubBlock(), test.frames) << "rate " << test.rate;
-        EXPECT_LE(model.kernelScratch.bytes(), delayLineBytes(model) / 5) << "rate " << test.rate;
+        EXPECT_EQ(model.kernelScratch->framesPerSubBlock(), test.frames) << "rate " << test.rate;
+        EXPECT_LE(model.kernelScratch->bytes(), delayLineBytes(model) / 5) << "rate " << test.rate;
     }
 }
 

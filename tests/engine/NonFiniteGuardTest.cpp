@@ -1,6 +1,6 @@
 #include "ApplySetting.h"
-#include "KernelDispatch.h"
 #include "ReverbModel.h"
+#include "kernels/KernelDispatch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "FastKernel.h"
+#include "KernelScratch.h"
 
 #include <algorithm>
 #include <bit>
@@ -298,7 +299,7 @@ void copyElementCoefficients(FastKernelJob& job, const ReverbModel& m)
         for (int c = 0; c < kNumChannels; ++c)
             job.allpassFeedback[s][c] = m.allpasses[c][s].feedback;
 
-    const KernelScratch& scratch = m.kernelScratch;
+    const KernelScratch& scratch = *m.kernelScratch;
     for (int c = 0; c < kNumChannels; ++c) {
         job.feed[c] = scratch.feedRow(c);
         job.sum[c] = scratch.sumRow(c);
@@ -307,7 +308,7 @@ void copyElementCoefficients(FastKernelJob& job, const ReverbModel& m)
 
 void fillJob(FastKernelJob& job, ReverbModel& m, BlockForm form)
 {
-    std::uint64_t& copied = m.kernelScratch.copiedCoefficientUpdate();
+    std::uint64_t& copied = m.kernelScratch->copiedCoefficientUpdate();
     if (copied != m.coefficientUpdates) {
         copyElementCoefficients(job, m);
         copied = m.coefficientUpdates;
@@ -358,12 +359,13 @@ bool fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
         return {};
     // Only init sets the delays, and it sizes the scratch's sub-block from
     // the shortest of them.
-    const std::uint32_t runFrames = m.kernelScratch.framesPerSubBlock();
+    KernelScratch& scratch = *m.kernelScratch;
+    const std::uint32_t runFrames = scratch.framesPerSubBlock();
     if (runFrames == 0 || frames < 4 || m.junction.size != kNumChannels ||
-        !buffersAllowVectors(m.kernelScratch.lastBufferCheck(), inputs, outputs, frames))
+        !buffersAllowVectors(scratch.lastBufferCheck(), inputs, outputs, frames))
         return referenceProcess(form, m, inputs, outputs, frames);
 
-    FastKernelJob& job = m.kernelScratch.subBlockJob();
+    FastKernelJob& job = scratch.subBlockJob();
     fillJob(job, m, form);
     const auto step = static_cast<std::uint32_t>(vectorStep); // 4 or 8: a power of two
 
@@ -373,7 +375,7 @@ bool fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
     const auto runAt = [&](std::int32_t at) -> std::uint32_t {
         return frames - at >= 4 ? std::min(runFrames, static_cast<std::uint32_t>(frames - at) & ~3u) : 0u;
     };
-    const KernelScratch::LineTable& lines = m.kernelScratch.lineTable();
+    const KernelScratch::LineTable& lines = scratch.lineTable();
     LinePositions positions;
     positions.gather(m);
     WindowPlan plan;

@@ -72,9 +72,6 @@ private:
 // the scratch stays a small fraction of the delay lines' own memory.
 std::uint32_t subBlockFramesFor(const ReverbModel& model);
 
-// Sizes the model's scratch for the delays `init` has just set.
-void prepareKernelScratch(ReverbModel& model);
-
 inline constexpr std::uint32_t kMaxSubBlockFrames = 128;
 
 } // namespace halvorin
