@@ -189,7 +189,7 @@ struct LinePositions {
     }
 
     // Hands the positions back to the lines.
-    void scatter(ReverbModel& m) const
+    void handBack(ReverbModel& m) const
     {
         for (int k = 0; k < kNumCombs; ++k)
             for (int c = 0; c < kNumChannels; ++c)
@@ -213,6 +213,7 @@ struct LinePositions {
             const __m128i wraps = _mm_cmpgt_epi32(run, _mm_sub_epi32(length, position));
             wrapping |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(wraps))) << w;
             // buffer + position, two 64-bit pointers at a time.
+            static_assert(sizeof(float*) == sizeof(std::uint64_t), "pointers are added to as 64-bit lanes");
             const __m128i bytes = _mm_slli_epi32(position, 2);
             const __m128i low = _mm_add_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lines.buffer + w)),
                                               _mm_unpacklo_epi32(bytes, zero));
@@ -369,20 +370,21 @@ bool fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
     fillJob(job, m, form);
     const auto step = static_cast<std::uint32_t>(vectorStep); // 4 or 8: a power of two
 
-    // The frames of the sub-block that starts at frame `done`, 0 when only
-    // the reference's last few frames remain.
+    // The length of the sub-block that starts at frame `at`: as long as the
+    // delays allow, a multiple of 4 that fits in the rest of the block, or 0
+    // when only the last 1-3 frames (the reference's) remain.
     std::int32_t done = 0;
-    const auto runAt = [&](std::int32_t at) -> std::uint32_t {
+    const auto subBlockFramesFrom = [&](std::int32_t at) -> std::uint32_t {
         return frames - at >= 4 ? std::min(runFrames, static_cast<std::uint32_t>(frames - at) & ~3u) : 0u;
     };
     const KernelScratch::LineTable& lines = scratch.lineTable();
     LinePositions positions;
     positions.gather(m);
     WindowPlan plan;
-    std::uint32_t n = runAt(0);
+    std::uint32_t n = subBlockFramesFrom(0);
     plan.wrapping = positions.open(lines, n, job);
     for (;;) {
-        const std::uint32_t next = runAt(done + static_cast<std::int32_t>(n));
+        const std::uint32_t next = subBlockFramesFrom(done + static_cast<std::int32_t>(n));
         // The elements' last outputs, which the frame-by-frame steps leave
         // in their fields, come from the last frame of the last sub-block.
         job.captureLast = next == 0;
@@ -413,7 +415,7 @@ bool fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
         plan.wrapping = positions.open(lines, next, job);
         n = next;
     }
-    positions.scatter(m);
+    positions.handBack(m);
 
     for (int k = 0; k < kNumCombs; ++k) {
         storeLanes(job.filterStore[k], m.combs[0][k].filterStore, m.combs[1][k].filterStore,
