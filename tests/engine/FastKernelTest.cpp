@@ -1,3 +1,4 @@
+#include "ApplySetting.h"
 #include "ReverbModel.h"
 #include "kernels/FastKernel.h"
 #include "kernels/KernelDispatch.h"
@@ -242,18 +243,11 @@ std::int32_t blockSize(SampleSource& source, std::int32_t subBlock)
 
 void changeSettings(Lockstep& lockstep, SampleSource& source)
 {
-    using Setter = void (ReverbModel::*)(float);
-    static constexpr Setter kSetters[] = {
-        &ReverbModel::setMode,    &ReverbModel::setRoomSize, &ReverbModel::setDamp,
-        &ReverbModel::setWidth,   &ReverbModel::setWet,      &ReverbModel::setDry,
-        &ReverbModel::setMethod,  &ReverbModel::setScatter,  &ReverbModel::setFrontBack,
-        &ReverbModel::setLeftRight, &ReverbModel::setDownUp,
-    };
     const int changes = source.uniformInt(1, 4);
     for (int n = 0; n < changes; ++n) {
-        const Setter setter = kSetters[static_cast<std::size_t>(source.uniformInt(0, 10))];
+        const auto setting = static_cast<Setting>(source.uniformInt(0, kNumSettings - 1));
         const float value = source.settingValue();
-        lockstep.change([&](ReverbModel& model) { (model.*setter)(value); });
+        lockstep.change([&](ReverbModel& model) { applySetting(model, setting, value); });
     }
 }
 
