@@ -130,13 +130,6 @@ void convertInputsAndFeed(FastKernelJob& job, int from, int to)
     job.sawInsane |= V::anyLane(seen);
 }
 
-// Moves every window whose switch falls on frame f.
-inline void applySwitches(FastKernelJob& job, const FastKernelJob::WindowSwitch*& next, int f)
-{
-    for (; next->frame == f; ++next)
-        job.window[next->slot] = next->base;
-}
-
 // What the output stage broadcasts once per call.
 template <class V>
 struct OutputConstants {
@@ -259,7 +252,7 @@ template <class V, bool kReplacing, bool kAFormat>
 }
 
 template <class V, bool kReplacing, bool kAFormat>
-void allpassChainAndOutputIn(FastKernelJob& job, int from, int to, const FastKernelJob::WindowSwitch*& next)
+void allpassChainAndOutputIn(FastKernelJob& job, int from, int to)
 {
     using Reg = typename V::Reg;
     const OutputConstants<V> constants(job);
@@ -270,8 +263,7 @@ void allpassChainAndOutputIn(FastKernelJob& job, int from, int to, const FastKer
     // independent ones keep the processor busy.
     // The last vector keeps the allpasses' values for their fields.
     const auto allpasses = [&](int f, Reg (&a)[kNumChannels]) {
-        applySwitches(job, next, f);
-        if (f == last && job.captureLast)
+        if (f == last)
             allpassVector<V, kReplacing, true>(job, f, constants, a);
         else
             allpassVector<V, kReplacing, false>(job, f, constants, a);
@@ -291,20 +283,20 @@ void allpassChainAndOutputIn(FastKernelJob& job, int from, int to, const FastKer
 
 // The output stage over frames [from, to).
 template <class V>
-void allpassChainAndOutput(FastKernelJob& job, int from, int to, const FastKernelJob::WindowSwitch*& next)
+void allpassChainAndOutput(FastKernelJob& job, int from, int to)
 {
     if (from >= to)
         return;
     if (job.accumulate) {
         if (job.aFormat)
-            allpassChainAndOutputIn<V, false, true>(job, from, to, next);
+            allpassChainAndOutputIn<V, false, true>(job, from, to);
         else
-            allpassChainAndOutputIn<V, false, false>(job, from, to, next);
+            allpassChainAndOutputIn<V, false, false>(job, from, to);
     } else {
         if (job.aFormat)
-            allpassChainAndOutputIn<V, true, true>(job, from, to, next);
+            allpassChainAndOutputIn<V, true, true>(job, from, to);
         else
-            allpassChainAndOutputIn<V, true, false>(job, from, to, next);
+            allpassChainAndOutputIn<V, true, false>(job, from, to);
     }
 }
 

@@ -64,9 +64,9 @@ bool runBlockKernel(BlockForm form, ReverbModel& model, float** inputs, float** 
 {
     switch (activeKernelPath()) {
     case KernelPath::Avx:
-        return fastProcess(form, model, inputs, outputs, frames, processSubBlockAvx, kVectorStepAvx);
+        return fastProcess(form, model, inputs, outputs, frames, processSubBlockAvx);
     case KernelPath::Sse2:
-        return fastProcess(form, model, inputs, outputs, frames, processSubBlockSse2, kVectorStepSse2);
+        return fastProcess(form, model, inputs, outputs, frames, processSubBlockSse2);
     case KernelPath::Automatic:
     case KernelPath::Reference:
         break;

@@ -364,7 +364,7 @@ TEST_F(FastKernel, VectorisesAllButTheLastFramesInRunsNoLongerThanTheShortestDel
             outputs[c] = out[c].data();
         }
         gRuns.clear();
-        fastProcess(BlockForm::Replace, model, inputs, outputs, test.frames, countingSubBlock, kVectorStepSse2);
+        fastProcess(BlockForm::Replace, model, inputs, outputs, test.frames, countingSubBlock);
 
         int vectorised = 0;
         for (int run : gRuns) {
@@ -419,12 +419,13 @@ TEST_F(FastKernel, ScratchKeepsTheModelWithinAQuarterOfItsDelayLines)
 
 // At low rates, where the model's own fields outweigh its short delay lines,
 // the scratch still takes at most a fifth of them: the shortest delay bounds
-// the sub-block at 11025, 8000 and 5207 Hz (46, 34 and 22 samples), and at
-// 1000 Hz nothing is left for it.
+// the sub-block at 11025 and 8000 Hz (46 and 34 samples), the budget at
+// 5207 Hz (below its shortest delay of 22), and at 1000 Hz nothing is left
+// for it.
 TEST_F(FastKernel, LowRatesKeepAShortSubBlockWithinTheScratchBudget)
 {
     struct Case { float rate; std::uint32_t frames; };
-    for (const Case& test : {Case{11025.0f, 44}, Case{8000.0f, 32}, Case{5207.0f, 20}, Case{1000.0f, 0}}) {
+    for (const Case& test : {Case{11025.0f, 44}, Case{8000.0f, 32}, Case{5207.0f, 16}, Case{1000.0f, 0}}) {
         ReverbModel model;
         model.init(test.rate);
         EXPECT_EQ(model.kernelScratch->framesPerSubBlock(), test.frames) << "rate " << test.rate;
