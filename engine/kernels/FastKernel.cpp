@@ -63,6 +63,7 @@ bool buffersAllowVectors(KernelScratch::BufferCheck& last, float* const* inputs,
 
 constexpr int kWindows = FastKernelJob::kWindows;
 static_assert(kWindows <= 64, "one bit per window");
+static_assert(sizeof(float*) == sizeof(std::uint64_t), "window pointers are formed as 64-bit vector lanes");
 
 // The read/write positions of every line during a block, in window-slot
 // order, and what each sub-block derives from them. Four slots per vector:
@@ -115,7 +116,6 @@ struct LinePositions {
             const __m128i wraps = _mm_cmpgt_epi32(run, _mm_sub_epi32(length, position));
             wrapping |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(wraps))) << w;
             // buffer + position, two 64-bit pointers at a time.
-            static_assert(sizeof(float*) == sizeof(std::uint64_t), "pointers are added to as 64-bit lanes");
             const __m128i bytes = _mm_slli_epi32(position, 2);
             const __m128i low = _mm_add_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lines.buffer + w)),
                                               _mm_unpacklo_epi32(bytes, zero));
@@ -148,11 +148,11 @@ struct LinePositions {
 // and back after it, so that the stages see every window as one contiguous
 // run. About 9 of the 48 windows wrap in a sub-block of 128 frames. Measured
 // against the former scheme (a window switched to the line's start where it
-// wraps, with only the one vector of frames that straddles the end staged):
-// 1.2-1.3 % more instructions at blocks of 256 and 1 % fewer at 64, and 2-7 %
-// less time on both paths, all four forms and blocks of 64 to 1024, with much
-// less code. The copies are the C library's: on these sizes it moves 32 bytes
-// at a time where the processor can.
+// wraps, with only the one vector of frames that straddles the end staged,
+// 250 lines more): 0.4-0.8 % more instructions at blocks of 256 and 1024 and
+// 0.8-2.4 % fewer at 64, and 1-10 % less time, on both paths, all four forms
+// and blocks of 64 to 1024. The copies are the C library's: plain loops here
+// cost 30-60 % more instructions in all.
 class WrappingRuns {
 public:
     // Copies the runs of the windows in `wrapping` into their staging rows
@@ -163,15 +163,15 @@ public:
         count = 0;
         runFrames = frames;
         for (std::uint64_t w = wrapping; w != 0; w &= w - 1) {
+            const int slot = std::countr_zero(w);
             Run& run = runs[count++];
-            run.slot = std::countr_zero(w);
-            run.line = scratch.lineTable().buffer[run.slot];
-            run.position = positions.index[run.slot];
-            run.beforeEnd = scratch.lineTable().length[run.slot] - run.position;
-            run.staged = scratch.stagingRow(run.slot);
+            run.line = scratch.lineTable().buffer[slot];
+            run.position = positions.index[slot];
+            run.beforeEnd = scratch.lineTable().length[slot] - run.position;
+            run.staged = scratch.stagingRow(slot);
             std::memcpy(run.staged, run.line + run.position, run.beforeEnd * sizeof(float));
             std::memcpy(run.staged + run.beforeEnd, run.line, (frames - run.beforeEnd) * sizeof(float));
-            job.window[run.slot] = run.staged;
+            job.window[slot] = run.staged;
         }
     }
 
@@ -187,7 +187,6 @@ public:
 
 private:
     struct Run {
-        int slot;
         float* line;
         float* staged;
         std::uint32_t position;

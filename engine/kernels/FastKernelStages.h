@@ -152,12 +152,10 @@ struct OutputConstants {
     Reg weight[8];
 };
 
-// The allpass chain on the comb sums of one vector of frames, then
-// recombination, weighting, the dry/wet mix and the conversion back to the
-// boundary order. With kCapture, the allpasses' values of the vector's last
-// frame are kept for their fields.
+// The allpass chain on the comb sums of one vector of frames. With kCapture,
+// the allpasses' values of the vector's last frame are kept for their fields.
 template <class V, bool kReplacing, bool kCapture>
-[[gnu::always_inline]] inline void allpassVector(FastKernelJob& job, int f, const OutputConstants<V>& k,
+[[gnu::always_inline]] inline void allpassVector(FastKernelJob& job, int f, const OutputConstants<V>& constants,
                                                  typename V::Reg (&a)[kNumChannels])
 {
     using Reg = typename V::Reg;
@@ -174,7 +172,7 @@ template <class V, bool kReplacing, bool kCapture>
         for (int c = 0; c < kNumChannels; ++c) {
             float* const window = job.window[FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c];
             const Reg bufferOutput = V::flush(V::load(window + f));
-            V::store(window + writeOffset, V::add(V::mul(bufferOutput, k.allpassFeedback[s][c]), a[c]));
+            V::store(window + writeOffset, V::add(V::mul(bufferOutput, constants.allpassFeedback[s][c]), a[c]));
             a[c] = V::sub(bufferOutput, a[c]);
             if constexpr (kCapture) {
                 job.lastBufferOutput[s][c] = V::lastLane(bufferOutput);
@@ -182,13 +180,15 @@ template <class V, bool kReplacing, bool kCapture>
             }
         }
         if constexpr (kReplacing)
-            scatterChannels<V>(a, k.scatter, k.oneMinusScatter);
+            scatterChannels<V>(a, constants.scatter, constants.oneMinusScatter);
     }
 }
 
-// `seen` gathers the insane lanes of the outputs written.
+// Recombination, weighting, the dry/wet mix and the conversion back to the
+// boundary order, for one vector of frames. `seen` gathers the insane lanes of
+// the outputs written.
 template <class V, bool kReplacing, bool kAFormat>
-[[gnu::always_inline]] inline void mixVector(FastKernelJob& job, int f, const OutputConstants<V>& k,
+[[gnu::always_inline]] inline void mixVector(FastKernelJob& job, int f, const OutputConstants<V>& constants,
                                              const typename V::Reg (&a)[kNumChannels], typename V::Reg& seen)
 {
     using Reg = typename V::Reg;
@@ -196,10 +196,10 @@ template <class V, bool kReplacing, bool kAFormat>
     if constexpr (kAFormat) {
         const Reg sum01 = V::add(a[0], a[1]);
         const Reg difference01 = V::sub(a[0], a[1]);
-        b[0] = V::mul(V::add(V::add(sum01, a[2]), a[3]), k.half);
-        b[1] = V::mul(V::sub(V::sub(sum01, a[2]), a[3]), k.half);
-        b[2] = V::mul(V::sub(V::add(difference01, a[2]), a[3]), k.half);
-        b[3] = V::mul(V::add(V::sub(difference01, a[2]), a[3]), k.half);
+        b[0] = V::mul(V::add(V::add(sum01, a[2]), a[3]), constants.half);
+        b[1] = V::mul(V::sub(V::sub(sum01, a[2]), a[3]), constants.half);
+        b[2] = V::mul(V::sub(V::add(difference01, a[2]), a[3]), constants.half);
+        b[3] = V::mul(V::add(V::sub(difference01, a[2]), a[3]), constants.half);
     } else {
         for (int c = 0; c < kNumChannels; ++c)
             b[c] = a[c];
@@ -222,23 +222,23 @@ template <class V, bool kReplacing, bool kAFormat>
         constexpr bool upCorner[8] = {true, true, true, true, false, false, false, false};
         Reg sumW = V::zero(), sumX = V::zero(), sumY = V::zero(), sumZ = V::zero();
         for (int n = 0; n < 8; ++n) {
-            const Reg d = V::mul(corner[n], k.weight[n]);
+            const Reg d = V::mul(corner[n], constants.weight[n]);
             sumW = V::add(sumW, d);
             sumX = frontCorner[n] ? V::add(sumX, d) : V::sub(sumX, d);
             sumY = leftCorner[n] ? V::add(sumY, d) : V::sub(sumY, d);
             sumZ = upCorner[n] ? V::add(sumZ, d) : V::sub(sumZ, d);
         }
-        b[0] = V::mul(k.quarter, sumW);
-        b[1] = V::mul(k.quarter, sumX);
-        b[2] = V::mul(k.quarter, sumY);
-        b[3] = V::mul(k.quarter, sumZ);
+        b[0] = V::mul(constants.quarter, sumW);
+        b[1] = V::mul(constants.quarter, sumX);
+        b[2] = V::mul(constants.quarter, sumY);
+        b[3] = V::mul(constants.quarter, sumZ);
     }
 
     // Every load of this frame happens before any store, so an output
     // buffer may be its own input buffer.
     Reg m[kNumChannels];
     for (int c = 0; c < kNumChannels; ++c)
-        m[c] = V::add(V::mul(V::load(job.inputs[c] + f), k.dry), V::mul(b[c], k.wetGain[c]));
+        m[c] = V::add(V::mul(V::load(job.inputs[c] + f), constants.dry), V::mul(b[c], constants.wetGain[c]));
     if constexpr (!kReplacing)
         for (int c = 0; c < kNumChannels; ++c)
             m[c] = V::add(m[c], V::load(job.outputs[c] + f));
