@@ -149,7 +149,7 @@ struct LinePositions {
 // run. About 9 of the 48 windows wrap in a sub-block of 128 frames. Measured
 // against the former scheme (a window switched to the line's start where it
 // wraps, with only the one vector of frames that straddles the end staged,
-// 250 lines more): 0.4-0.8 % more instructions at blocks of 256 and 1024 and
+// some 150 lines more): 0.4-0.8 % more instructions at blocks of 256 and 1024 and
 // 0.8-2.4 % fewer at 64, and 1-10 % less time, on both paths, all four forms
 // and blocks of 64 to 1024. The copies are the C library's: plain loops here
 // cost 30-60 % more instructions in all.
