@@ -1,6 +1,7 @@
 #include "KernelDispatch.h"
 #include "ReferenceKernel.h"
 #include "ReverbModel.h"
+#include "SampleScreen.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -29,25 +30,20 @@ bool holdsInsane(const DelayLine& line)
     return false;
 }
 
-// Searches every delay line and lowpass state: done only after a chunk with
-// insane audio, so its cost does not matter.
-bool networkIsSane(const ReverbModel& model)
+// Searches every delay line and lowpass state, and counts the search: done
+// only after a chunk with insane audio, so its cost does not matter.
+bool networkHoldsInsane(ReverbModel& model)
 {
+    ++model.networkSearches;
     for (const auto& channel : model.combs)
         for (const CombFilter& comb : channel)
             if (isInsane(comb.filterStore) || holdsInsane(comb.delayLine))
-                return false;
+                return true;
     for (const auto& channel : model.allpasses)
         for (const AllpassFilter& allpass : channel)
             if (holdsInsane(allpass.delayLine))
-                return false;
-    return true;
-}
-
-bool searchFindsInsane(ReverbModel& model)
-{
-    ++model.networkSearches;
-    return !networkIsSane(model);
+                return true;
+    return false;
 }
 
 void processGuarded(BlockForm form, ReverbModel& model, float** inputs, float** outputs,
@@ -63,7 +59,7 @@ void processGuarded(BlockForm form, ReverbModel& model, float** inputs, float** 
         }
         // The kernel judges what it read before rewriting the input (in
         // place, the output takes its room) and what it wrote.
-        if (runBlockKernel(form, model, chunkInputs, chunkOutputs, n) && searchFindsInsane(model))
+        if (runBlockKernel(form, model, chunkInputs, chunkOutputs, n) && networkHoldsInsane(model))
             model.clearNetwork();
         done += n;
     }
