@@ -69,9 +69,9 @@ std::string levelName(int level)
 }
 
 // Every side runs on the same buffers, one block after the other, each timed
-// on its own: whatever the machine does meanwhile (other work, caches, where
-// the delay lines landed) falls on all alike. Each level has its own model,
-// which the kernel alone and the guarded operation share.
+// on its own: whatever the machine does meanwhile (other work, where the
+// delay lines landed) falls on all alike. Each level has its own model, which
+// the kernel alone and the guarded operation share.
 void guardBenchmark(benchmark::State& state, KernelPath path, std::int32_t frames)
 {
     if (!setKernelOverride(path)) {
@@ -89,24 +89,30 @@ void guardBenchmark(benchmark::State& state, KernelPath path, std::int32_t frame
     double kernelNs[kNumLevels] = {};
     double guardedNs[kNumLevels] = {};
     int first = 0; // each level takes its turn at being first
+    // The first call on a model after another model's finds its delay lines
+    // out of the cache: the kernel alone and the guarded operation take turns
+    // at going first.
+    const auto timed = [](ReverbModel& model, BenchBlock& block, std::int32_t count, bool guarded) {
+        block.restoreInput();
+        const Clock::time_point start = Clock::now();
+        if (guarded)
+            model.processReplace(block.inputs.data(), block.outputs.data(), count);
+        else
+            runBlockKernel(BlockForm::Replace, model, block.inputs.data(), block.outputs.data(), count);
+        const Clock::time_point end = Clock::now();
+        benchmark::DoNotOptimize(block.output[0][0]);
+        return nanoseconds(end - start);
+    };
+    bool guardedFirst = false;
     for (auto _ : state) {
         first = (first + 1) % kNumLevels;
+        guardedFirst = !guardedFirst;
         for (int turn = 0; turn < kNumLevels; ++turn) {
             const int level = (first + turn) % kNumLevels;
             ReverbModel& model = *models[level];
             BenchBlock& block = *blocks[level];
-            block.restoreInput();
-            const Clock::time_point kernelStart = Clock::now();
-            runBlockKernel(BlockForm::Replace, model, block.inputs.data(), block.outputs.data(), frames);
-            const Clock::time_point kernelEnd = Clock::now();
-            benchmark::DoNotOptimize(block.output[0][0]);
-            block.restoreInput();
-            const Clock::time_point guardedStart = Clock::now();
-            model.processReplace(block.inputs.data(), block.outputs.data(), frames);
-            const Clock::time_point guardedEnd = Clock::now();
-            benchmark::DoNotOptimize(block.output[0][0]);
-            kernelNs[level] += nanoseconds(kernelEnd - kernelStart);
-            guardedNs[level] += nanoseconds(guardedEnd - guardedStart);
+            for (bool guarded : {guardedFirst, !guardedFirst})
+                (guarded ? guardedNs : kernelNs)[level] += timed(model, block, frames, guarded);
         }
     }
     const double totalFrames = static_cast<double>(state.iterations()) * frames;
