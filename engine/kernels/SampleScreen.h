@@ -26,8 +26,8 @@ inline bool anyInsane(float* const* channels, std::int32_t frames)
 {
     bool insane = false;
     for (std::int32_t i = 0; i < frames; ++i)
-        insane |= isInsane(channels[0][i]) | isInsane(channels[1][i]) | isInsane(channels[2][i]) |
-                  isInsane(channels[3][i]);
+        for (int c = 0; c < 4; ++c)
+            insane |= isInsane(channels[c][i]);
     return insane;
 }
 
