@@ -291,7 +291,7 @@ bool fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
                  SubBlockKernel subBlock)
 {
     if (frames <= 0)
-        return {};
+        return false;
     // Only init sets the delays, and it sizes the scratch's sub-block from
     // the shortest of them.
     KernelScratch& scratch = *m.kernelScratch;
