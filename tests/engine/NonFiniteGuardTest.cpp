@@ -59,8 +59,9 @@ protected:
 // them (an OR of their bit patterns: 1.9 | 2.1 sets every exponent bit)
 // would flag every chunk. Each value is placed where each part of a kernel
 // reads or writes it: in the first frame, inside a vectorised run (in place),
-// in the last frames the reference finishes, and in an output buffer that the
-// accumulating form adds to.
+// in the four frames that the AVX kernel runs four wide, in the last frames
+// the reference finishes, and in an output buffer that the accumulating form
+// adds to.
 TEST_F(NonFiniteGuard, ScreenFlagsExactlyTheSamplesThatAreNonFiniteOrBeyondTheBound)
 {
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
@@ -78,13 +79,17 @@ TEST_F(NonFiniteGuard, ScreenFlagsExactlyTheSamplesThatAreNonFiniteOrBeyondTheBo
     };
     enum class Where { Input, AddedOutput };
     struct Place { Where where; std::size_t channel; std::size_t frame; bool inPlace; };
+    // 1007 frames: sub-blocks of 128 and one of 108, whose last four the AVX
+    // kernel runs four wide (frames 1000-1003), and 3 for the reference.
+    constexpr std::int32_t kFrames = 1007;
     const Place places[] = {
         {Where::Input, 0, 0, false},
         {Where::Input, 2, 133, true},
         {Where::Input, 3, 1001, false},
+        {Where::Input, 1, 1005, false},
         {Where::AddedOutput, 1, 500, false},
+        {Where::AddedOutput, 3, 1002, false},
     };
-    constexpr std::int32_t kFrames = 1003; // a vectorised part and 3 frames for the reference
 
     for (KernelPath path : everyPathOfThisMachine()) {
         ASSERT_TRUE(setKernelOverride(path));
