@@ -7,8 +7,9 @@
 
 #include "AEffect.h"
 #include "BenchBlock.h"
-#include "KernelDispatch.h"
 #include "ReverbModel.h"
+#include "TableOnly.h"
+#include "kernels/KernelDispatch.h"
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -225,15 +226,7 @@ void printRatios(const std::map<std::string, double>& ns)
 // --table_only: print only the closing table, not every run.
 int main(int argc, char** argv)
 {
-    bool tableOnly = false;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--table_only")
-            tableOnly = true;
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
+    const bool tableOnly = halvorin::takeTableOnlyFlag(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

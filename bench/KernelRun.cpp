@@ -6,8 +6,8 @@
 // between them, is the cost per frame without start-up and tear-down.
 
 #include "BenchBlock.h"
-#include "KernelDispatch.h"
 #include "ReverbModel.h"
+#include "kernels/KernelDispatch.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,10 +1,12 @@
 // What robustness costs on the audio path.
 //
-// Guard: processReplace runs the kernel in chunks and checks each chunk's
+// Guard: processReplace runs the kernel in chunks and screens each chunk's
 // input and output for NaN, infinities and enormous values (searching and
-// clearing the network when one appears). Here
-// it is timed against the kernel alone on the same blocks, for every kernel
-// path the machine runs.
+// clearing the network when one appears). Here it is timed against the
+// kernel alone on the same blocks, for every kernel path the machine runs, on
+// quiet noise and on loud noise as a floating-point mix with the wet level
+// raised gives it (peaks of 2 and 4, Wet at its maximum, Dry 0.5): sane
+// audio of any level must cost the same.
 //
 // Tail: a minute of silence after a loud burst, against a minute of noise.
 // While the tail decays its values pass through the subnormal range, which
@@ -15,8 +17,9 @@
 // it); the copy is a few bytes per frame and the same on both sides.
 
 #include "BenchBlock.h"
-#include "KernelDispatch.h"
 #include "ReverbModel.h"
+#include "TableOnly.h"
+#include "kernels/KernelDispatch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,36 +59,67 @@ std::unique_ptr<ReverbModel> defaultModel()
     return model;
 }
 
-// Both sides run on the same model and the same buffers, one block after the
-// other, each timed on its own: whatever the machine does meanwhile (other
-// work, caches, where the delay lines landed) falls on both alike.
+// Peaks of the noise: quiet, and two loud levels.
+constexpr float kLevels[] = {0.1f, 2.0f, 4.0f};
+constexpr int kNumLevels = 3;
+
+std::string levelName(int level)
+{
+    return level == 0 ? "quiet" : "loud" + std::to_string(static_cast<int>(kLevels[level]));
+}
+
+// Every side runs on the same buffers, one block after the other, each timed
+// on its own: whatever the machine does meanwhile (other work, where the
+// delay lines landed) falls on all alike. Each level has its own model, which
+// the kernel alone and the guarded operation share.
 void guardBenchmark(benchmark::State& state, KernelPath path, std::int32_t frames)
 {
     if (!setKernelOverride(path)) {
         state.SkipWithError("this machine cannot run this path");
         return;
     }
-    auto model = defaultModel();
-    BenchBlock block(frames, 0.5f, 7);
-    double kernelNs = 0.0;
-    double guardedNs = 0.0;
+    std::unique_ptr<ReverbModel> models[kNumLevels];
+    std::unique_ptr<BenchBlock> blocks[kNumLevels];
+    for (int level = 0; level < kNumLevels; ++level) {
+        models[level] = defaultModel();
+        models[level]->setWet(1.0f);
+        models[level]->setDry(0.5f);
+        blocks[level] = std::make_unique<BenchBlock>(frames, kLevels[level], 7);
+    }
+    double kernelNs[kNumLevels] = {};
+    double guardedNs[kNumLevels] = {};
+    int first = 0; // each level takes its turn at being first
+    // The first call on a model after another model's finds its delay lines
+    // out of the cache: the kernel alone and the guarded operation take turns
+    // at going first.
+    const auto timed = [](ReverbModel& model, BenchBlock& block, std::int32_t count, bool guarded) {
+        block.restoreInput();
+        const Clock::time_point start = Clock::now();
+        if (guarded)
+            model.processReplace(block.inputs.data(), block.outputs.data(), count);
+        else
+            runBlockKernel(BlockForm::Replace, model, block.inputs.data(), block.outputs.data(), count);
+        const Clock::time_point end = Clock::now();
+        benchmark::DoNotOptimize(block.output[0][0]);
+        return nanoseconds(end - start);
+    };
+    bool guardedFirst = false;
     for (auto _ : state) {
-        block.restoreInput();
-        const Clock::time_point kernelStart = Clock::now();
-        runBlockKernel(BlockForm::Replace, *model, block.inputs.data(), block.outputs.data(), frames);
-        const Clock::time_point kernelEnd = Clock::now();
-        benchmark::DoNotOptimize(block.output[0][0]);
-        block.restoreInput();
-        const Clock::time_point guardedStart = Clock::now();
-        model->processReplace(block.inputs.data(), block.outputs.data(), frames);
-        const Clock::time_point guardedEnd = Clock::now();
-        benchmark::DoNotOptimize(block.output[0][0]);
-        kernelNs += nanoseconds(kernelEnd - kernelStart);
-        guardedNs += nanoseconds(guardedEnd - guardedStart);
+        first = (first + 1) % kNumLevels;
+        guardedFirst = !guardedFirst;
+        for (int turn = 0; turn < kNumLevels; ++turn) {
+            const int level = (first + turn) % kNumLevels;
+            ReverbModel& model = *models[level];
+            BenchBlock& block = *blocks[level];
+            for (bool guarded : {guardedFirst, !guardedFirst})
+                (guarded ? guardedNs : kernelNs)[level] += timed(model, block, frames, guarded);
+        }
     }
     const double totalFrames = static_cast<double>(state.iterations()) * frames;
-    state.counters["kernel_ns_per_frame"] = kernelNs / totalFrames;
-    state.counters["guarded_ns_per_frame"] = guardedNs / totalFrames;
+    for (int level = 0; level < kNumLevels; ++level) {
+        state.counters["kernel_" + levelName(level)] = kernelNs[level] / totalFrames;
+        state.counters["guarded_" + levelName(level)] = guardedNs[level] / totalFrames;
+    }
     setKernelOverride(KernelPath::Automatic);
 }
 
@@ -148,6 +182,13 @@ class FigureReporter : public benchmark::ConsoleReporter {
 public:
     using Figures = std::map<std::string, double>;
 
+    explicit FigureReporter(bool tableOnly) : quiet(tableOnly) {}
+
+    bool ReportContext(const Context& context) override
+    {
+        return quiet ? true : ConsoleReporter::ReportContext(context);
+    }
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
@@ -163,7 +204,8 @@ public:
             if (!inserted && sum < entry->second.first)
                 entry->second = {sum, figures};
         }
-        ConsoleReporter::ReportRuns(runs);
+        if (!quiet)
+            ConsoleReporter::ReportRuns(runs);
     }
 
     double figure(const std::string& benchmark, const std::string& counter) const
@@ -176,6 +218,7 @@ public:
     }
 
 private:
+    bool quiet;
     std::map<std::string, std::pair<double, Figures>> best;
 };
 
@@ -204,16 +247,22 @@ void registerAll()
 
 void printFigures(const FigureReporter& reporter)
 {
-    std::printf("\nNon-finite guard: processReplace against the kernel alone, ns per frame\n");
-    std::printf("%-10s %6s | %10s | %10s | %18s\n", "path", "block", "kernel", "guarded", "guard cost");
+    std::printf("\nNon-finite guard: processReplace against the kernel alone, ns per frame (Wet 1, Dry 0.5)\n");
+    std::printf("%-10s %6s %-7s | %10s | %10s | %18s | %14s\n", "path", "block", "noise", "kernel", "guarded",
+                "guard cost", "against quiet");
     for (KernelPath path : kPaths) {
         for (std::int32_t frames : kGuardBlockSizes) {
-            const double kernel = reporter.figure(guardName(path, frames), "kernel_ns_per_frame");
-            const double guarded = reporter.figure(guardName(path, frames), "guarded_ns_per_frame");
-            if (kernel <= 0.0 || guarded <= 0.0)
-                continue;
-            std::printf("%-10s %6d | %10.3f | %10.3f | %+8.3f (%+5.1f%%)\n", kernelPathName(path), frames, kernel,
-                        guarded, guarded - kernel, 100.0 * (guarded / kernel - 1.0));
+            const std::string name = guardName(path, frames);
+            const double quiet = reporter.figure(name, "guarded_" + levelName(0));
+            for (int level = 0; level < kNumLevels; ++level) {
+                const double kernel = reporter.figure(name, "kernel_" + levelName(level));
+                const double guarded = reporter.figure(name, "guarded_" + levelName(level));
+                if (kernel <= 0.0 || guarded <= 0.0 || quiet <= 0.0)
+                    continue;
+                std::printf("%-10s %6d %-7s | %10.3f | %10.3f | %+8.3f (%+5.1f%%) | %+13.1f%%\n",
+                            kernelPathName(path), frames, levelName(level).c_str(), kernel, guarded,
+                            guarded - kernel, 100.0 * (guarded / kernel - 1.0), 100.0 * (guarded / quiet - 1.0));
+            }
         }
     }
     std::printf("\nA minute of silence after a loud burst against a minute of noise, ns per frame\n");
@@ -233,13 +282,15 @@ void printFigures(const FigureReporter& reporter)
 } // namespace
 } // namespace halvorin
 
+// --table_only: print only the closing tables, not every run.
 int main(int argc, char** argv)
 {
+    const bool tableOnly = halvorin::takeTableOnlyFlag(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     halvorin::registerAll();
-    halvorin::FigureReporter reporter;
+    halvorin::FigureReporter reporter(tableOnly);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     halvorin::printFigures(reporter);
     benchmark::Shutdown();

@@ -5,14 +5,12 @@
 # reassociation. Warnings are errors in our code only; third-party targets
 # keep their own settings.
 
+# GCC and Clang only (MinGW-w64 for Windows): the vectorised kernels use GNU
+# inline assembly.
 function(halvorin_compile_options target)
-  if(MSVC)
-    target_compile_options(${target} PRIVATE /W4 /WX /fp:precise)
-  else()
-    target_compile_options(${target} PRIVATE
-      -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
-      -Wold-style-cast -Wnon-virtual-dtor -Wcast-align -Wdouble-promotion
-      -Werror
-      -ffp-contract=off -fno-fast-math)
-  endif()
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+    -Wold-style-cast -Wnon-virtual-dtor -Wcast-align -Wdouble-promotion
+    -Werror
+    -ffp-contract=off -fno-fast-math)
 endfunction()

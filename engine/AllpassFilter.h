@@ -12,9 +12,12 @@ namespace halvorin {
 class AllpassFilter {
 public:
     void setBuffer(float rate, std::uint32_t size);
+    // Only the model's init may change a delay (see DelayLine).
     void setDelay(float delayMs, float rate);
     void clear() { delayLine.clear(); }
 
+    // The reference step; the vectorised kernels run it on runs of frames
+    // (allpassVector in kernels/FastKernelStages.h).
     float process(float input)
     {
         bufferOutput = delayLine.read();

@@ -13,9 +13,15 @@ class CombFilter {
 public:
     // Replaces the delay line by `size` zeroed samples and clears the lowpass.
     void setBuffer(float rate, std::uint32_t size);
+    // Only the model's init may change a delay: the vectorised kernel takes
+    // the lines' lengths and storage once, after init (see DelayLine).
     void setDelay(float delayMs, float rate);
     void clear() { delayLine.clear(); }
 
+    // The reference step, which the reference kernel runs frame by frame. On
+    // x86-64 the vectorised kernels run the same step, bit for bit, on runs of
+    // frames (combFrames in kernels/FastKernelSse2.cpp, combBank in
+    // kernels/FastKernelAvx.cpp); a change here must be made there too.
     float process(float input)
     {
         output = delayLine.read();

@@ -1,6 +1,12 @@
 #include "ReverbModel.h"
 
+#include "kernels/FastKernel.h"
+#include "kernels/KernelScratch.h"
+
 namespace halvorin {
+
+ReverbModel::ReverbModel() = default;
+ReverbModel::~ReverbModel() = default;
 
 void ReverbModel::init(float sampleRate)
 {
@@ -41,7 +47,7 @@ void ReverbModel::init(float sampleRate)
     weighting.setAxisGains(WeightingAxis::LeftRight, 0.5f);
     weighting.setAxisGains(WeightingAxis::DownUp, 0.5f);
     mute();
-    prepareKernelScratch(*this);
+    prepareFastKernel(*this);
 }
 
 void ReverbModel::update()

@@ -3,13 +3,15 @@
 #include "AllpassFilter.h"
 #include "ChannelMixers.h"
 #include "CombFilter.h"
-#include "KernelScratch.h"
 #include "ReverbTuning.h"
 #include "Setting.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace halvorin {
+
+class KernelScratch;
 
 // The whole reverberator of one effect instance: settings in their internal
 // scales, the gains derived from them, and a fixed network per channel of
@@ -21,6 +23,9 @@ namespace halvorin {
 // while a block operation runs on the same model; the owner keeps them apart.
 class ReverbModel {
 public:
+    ReverbModel();
+    ~ReverbModel();
+
     // Sizes and tunes every delay line for the rate, sets every setting to its
     // default and clears the lines. The only operation that allocates; an
     // allocation failure propagates and the model must not be used.
@@ -36,7 +41,8 @@ public:
 
     // Block operations, on four channels in ACN order (W, Y, Z, X). The
     // inputs are rewritten to the internal frame (W', X, Y, Z); output c may
-    // be input c. processMix adds to what the outputs hold.
+    // be input c. processMix adds to what the outputs hold. Defined with the
+    // guard against non-finite audio in kernels/BlockProcessing.cpp.
     void processReplace(float** inputs, float** outputs, std::int32_t frames);
     void processMix(float** inputs, float** outputs, std::int32_t frames);
 
@@ -87,13 +93,16 @@ public:
     // How many times update has pushed coefficients into the elements: the
     // vectorised kernel copies them again only when this has moved on.
     std::uint64_t coefficientUpdates = 0;
+    // How many times a block operation has searched the network for insane
+    // values after a chunk with an insane sample; for tests and benchmarks.
+    std::uint64_t networkSearches = 0;
 
     CombFilter combs[kNumChannels][kNumCombs];
     AllpassFilter allpasses[kNumChannels][kNumAllpasses];
     ScatterJunction junction;
     DirectionalWeighting weighting;
-    // Working storage of the vectorised block kernel, sized by init.
-    KernelScratch kernelScratch;
+    // Working storage of the vectorised block kernel, made by init.
+    std::unique_ptr<KernelScratch> kernelScratch;
 };
 
 } // namespace halvorin

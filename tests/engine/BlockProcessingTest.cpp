@@ -305,7 +305,7 @@ TEST(BlockProcessing, AFormatOfAnOmnidirectionalSignalFeedsHalfTheWMethod)
     wMethod->processReplace(inW.pointers(), out.pointers(), 2000);
     for (int c = 0; c < kNumChannels; ++c)
         for (int k = 0; k < kNumCombs; ++k)
-            for (std::uint32_t i = 0; i < 1643; ++i)
+            for (std::uint32_t i = 0; i < aFormat->combs[c][k].delayLine.capacity; ++i)
                 ASSERT_EQ(aFormat->combs[c][k].delayLine.buffer[i], wMethod->combs[c][k].delayLine.buffer[i]);
 }
 
@@ -363,7 +363,7 @@ TEST(BlockProcessing, BadValuesThatNeverEnterTheNetworkLeaveTheTailAlone)
         ASSERT_FALSE(std::isfinite(outHit.samples[3][10])); // internal X leaves as channel 3
         for (int c = 0; c < kNumChannels; ++c)
             for (int k = 0; k < kNumCombs; ++k)
-                for (std::uint32_t i = 0; i < 1643; ++i)
+                for (std::uint32_t i = 0; i < hit->combs[c][k].delayLine.capacity; ++i)
                     ASSERT_EQ(hit->combs[c][k].delayLine.buffer[i], clean->combs[c][k].delayLine.buffer[i]);
         EXPECT_GT(outClean.energy(0, 0, 512), 0.0) << "the tail is still there";
     }

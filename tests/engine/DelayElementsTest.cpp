@@ -1,5 +1,6 @@
 #include "AllpassFilter.h"
 #include "CombFilter.h"
+#include "../common/BitsOf.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 namespace halvorin {
 namespace {
 
-std::uint32_t bitsOf(float v) { return std::bit_cast<std::uint32_t>(v); }
+using test::bitsOf;
 
 TEST(DelaySamples, IsTheSinglePrecisionQuotientRoundedUp)
 {

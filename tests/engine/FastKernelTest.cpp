@@ -1,7 +1,8 @@
-#include "FastKernel.h"
-#include "KernelDispatch.h"
-#include "KernelScratch.h"
+#include "ApplySetting.h"
 #include "ReverbModel.h"
+#include "kernels/FastKernel.h"
+#include "kernels/KernelDispatch.h"
+#include "kernels/KernelScratch.h"
 
 #include <gtest/gtest.h>
 
@@ -242,18 +243,11 @@ std::int32_t blockSize(SampleSource& source, std::int32_t subBlock)
 
 void changeSettings(Lockstep& lockstep, SampleSource& source)
 {
-    using Setter = void (ReverbModel::*)(float);
-    static constexpr Setter kSetters[] = {
-        &ReverbModel::setMode,    &ReverbModel::setRoomSize, &ReverbModel::setDamp,
-        &ReverbModel::setWidth,   &ReverbModel::setWet,      &ReverbModel::setDry,
-        &ReverbModel::setMethod,  &ReverbModel::setScatter,  &ReverbModel::setFrontBack,
-        &ReverbModel::setLeftRight, &ReverbModel::setDownUp,
-    };
     const int changes = source.uniformInt(1, 4);
     for (int n = 0; n < changes; ++n) {
-        const Setter setter = kSetters[static_cast<std::size_t>(source.uniformInt(0, 10))];
+        const auto setting = static_cast<Setting>(source.uniformInt(0, kNumSettings - 1));
         const float value = source.settingValue();
-        lockstep.change([&](ReverbModel& model) { (model.*setter)(value); });
+        lockstep.change([&](ReverbModel& model) { applySetting(model, setting, value); });
     }
 }
 
@@ -261,7 +255,7 @@ void runScenario(float sampleRate, std::uint32_t seed, const std::vector<KernelP
 {
     SampleSource source(seed);
     Lockstep lockstep(sampleRate, vectorPaths);
-    const auto subBlock = static_cast<std::int32_t>(lockstep.reference().kernelScratch.framesPerSubBlock());
+    const auto subBlock = static_cast<std::int32_t>(lockstep.reference().kernelScratch->framesPerSubBlock());
     const std::string scenario = "rate " + std::to_string(sampleRate) + ", seed " + std::to_string(seed);
 
     // Start from settings that make a lively tail, then wander from there.
@@ -370,7 +364,7 @@ TEST_F(FastKernel, VectorisesAllButTheLastFramesInRunsNoLongerThanTheShortestDel
             outputs[c] = out[c].data();
         }
         gRuns.clear();
-        fastProcess(BlockForm::Replace, model, inputs, outputs, test.frames, countingSubBlock, kVectorStepSse2);
+        fastProcess(BlockForm::Replace, model, inputs, outputs, test.frames, countingSubBlock);
 
         int vectorised = 0;
         for (int run : gRuns) {
@@ -379,59 +373,6 @@ TEST_F(FastKernel, VectorisesAllButTheLastFramesInRunsNoLongerThanTheShortestDel
             vectorised += run;
         }
         EXPECT_EQ(vectorised, test.frames & ~3) << "rate " << test.rate;
-    }
-}
-
-// The guard against insane audio trusts the kernels' report: the OR of every
-// sample read before the rewrite and of every sample written. A spike whose
-// exponent no other sample has, at the first frame, in a vectorised run, or in
-// the last frames the reference finishes, must show in it, on every path and
-// with buffers apart, in place or crossed (which the reference handles).
-TEST_F(FastKernel, ReportsTheOrOfEverySampleReadAndWritten)
-{
-    struct Case { std::int32_t frames; std::int32_t spikeFrame; int aliasing; };
-    const Case cases[] = {{256, 0, 0}, {256, 133, 1}, {1003, 1001, 0}, {12, 9, 0}, {1003, 500, 2}, {7, 6, 1}};
-    std::vector<KernelPath> paths = vectorPathsOfThisMachine();
-    paths.push_back(KernelPath::Reference);
-    SampleSource source(99);
-    for (KernelPath path : paths) {
-        ASSERT_TRUE(setKernelOverride(path));
-        for (const Case& test : cases) {
-            for (int spikeChannel = 0; spikeChannel < kNumChannels; ++spikeChannel) {
-                // Dry only, so that the spike reaches one output channel alone.
-                ReverbModel model;
-                model.init(44100.0f);
-                model.setWet(0.0f);
-                model.setDry(1.0f);
-                const auto size = static_cast<std::size_t>(test.frames);
-                Channels in, out;
-                for (std::size_t c = 0; c < kNumChannels; ++c) {
-                    in[c].resize(size);
-                    out[c].resize(size);
-                    for (float& v : in[c])
-                        v = source.uniformReal(-0.25f, 0.25f);
-                }
-                in[static_cast<std::size_t>(spikeChannel)][static_cast<std::size_t>(test.spikeFrame)] = 3.0e9f;
-                float* inputs[kNumChannels];
-                float* outputs[kNumChannels];
-                for (std::size_t c = 0; c < kNumChannels; ++c) {
-                    inputs[c] = in[c].data();
-                    outputs[c] = test.aliasing == 0   ? out[c].data()
-                                 : test.aliasing == 1 ? in[c].data()
-                                                      : in[(c + 1) % kNumChannels].data();
-                }
-                const std::uint32_t expectedInput = orOfSamples(inputs, test.frames);
-                const SampleBits bits = runBlockKernel(BlockForm::Replace, model, inputs, outputs, test.frames);
-                const std::string where = std::string(kernelPathName(path)) + ", " + std::to_string(test.frames) +
-                                          " frames, spike at " + std::to_string(test.spikeFrame) + " in channel " +
-                                          std::to_string(spikeChannel);
-                EXPECT_EQ(bits.input, expectedInput) << where;
-                // The spike's exponent bit, which no other sample has.
-                EXPECT_NE(bits.input & 0x40000000u, 0u) << where;
-                EXPECT_EQ(bits.output, orOfSamples(outputs, test.frames)) << where;
-                EXPECT_NE(bits.output & 0x40000000u, 0u) << where;
-            }
-        }
     }
 }
 
@@ -470,24 +411,25 @@ TEST_F(FastKernel, ScratchKeepsTheModelWithinAQuarterOfItsDelayLines)
         model.init(rate);
         const std::size_t overheadBytes = sizeof(ReverbModel) +
                                           static_cast<std::size_t>(model.junction.size) * sizeof(float) +
-                                          model.kernelScratch.bytes();
+                                          sizeof(KernelScratch) + model.kernelScratch->bytes();
         EXPECT_LE(overheadBytes, delayLineBytes(model) / 4) << "rate " << rate;
-        EXPECT_EQ(model.kernelScratch.framesPerSubBlock(), std::min(kMaxSubBlockFrames, 180u)) << "rate " << rate;
+        EXPECT_EQ(model.kernelScratch->framesPerSubBlock(), std::min(kMaxSubBlockFrames, 180u)) << "rate " << rate;
     }
 }
 
 // At low rates, where the model's own fields outweigh its short delay lines,
 // the scratch still takes at most a fifth of them: the shortest delay bounds
-// the sub-block at 11025, 8000 and 5207 Hz (46, 34 and 22 samples), and at
-// 1000 Hz nothing is left for it.
+// the sub-block at 11025 and 8000 Hz (46 and 34 samples), the budget at
+// 5207 Hz (below its shortest delay of 22), and at 1000 Hz nothing is left
+// for it.
 TEST_F(FastKernel, LowRatesKeepAShortSubBlockWithinTheScratchBudget)
 {
     struct Case { float rate; std::uint32_t frames; };
-    for (const Case& test : {Case{11025.0f, 44}, Case{8000.0f, 32}, Case{5207.0f, 20}, Case{1000.0f, 0}}) {
+    for (const Case& test : {Case{11025.0f, 44}, Case{8000.0f, 32}, Case{5207.0f, 16}, Case{1000.0f, 0}}) {
         ReverbModel model;
         model.init(test.rate);
-        EXPECT_EQ(model.kernelScratch.framesPerSubBlock(), test.frames) << "rate " << test.rate;
-        EXPECT_LE(model.kernelScratch.bytes(), delayLineBytes(model) / 5) << "rate " << test.rate;
+        EXPECT_EQ(model.kernelScratch->framesPerSubBlock(), test.frames) << "rate " << test.rate;
+        EXPECT_LE(model.kernelScratch->bytes(), delayLineBytes(model) / 5) << "rate " << test.rate;
     }
 }
 

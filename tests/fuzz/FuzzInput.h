@@ -18,7 +18,12 @@ public:
 
     bool flag() { return (byte() & 1) != 0; }
 
-    std::uint16_t u16() { return static_cast<std::uint16_t>(byte() | (byte() << 8)); }
+    std::uint16_t u16()
+    {
+        const std::uint8_t low = byte(); // read in order: the operands of | are unsequenced
+        const std::uint8_t high = byte();
+        return static_cast<std::uint16_t>(low | (high << 8));
+    }
 
     std::uint32_t u32()
     {

@@ -117,7 +117,7 @@ TEST(Dispatcher, RequestsWithoutEffectWriteNothing)
     PluginInstance plugin;
     for (VstInt32 opcode : opcodes) {
         char buffer[kTextBufferSize];
-        std::memset(buffer, kUntouched, sizeof buffer);
+        std::memset(buffer, kTextMarker, sizeof buffer);
         std::strcpy(buffer, "receiveVstEvents");
         char before[kTextBufferSize];
         std::memcpy(before, buffer, sizeof buffer);

@@ -52,12 +52,8 @@ TEST(Parameters, ReadbacksAfterConstructionAreTheModelDefaults)
         EXPECT_EQ(bitsOf(plugin.get(i)), bitsOf(defaults[i])) << i;
 }
 
-struct SetCase {
-    VstInt32 index;
-    float value;
-    std::optional<float> readback; // where the exact value is worth stating
-    const char* display;
-};
+// A host value and what it reads back and displays.
+using SetCase = expected::DisplayCase;
 
 // Read back at once, with no block processed in between: a host may ask from
 // inside its automation handler.
@@ -73,47 +69,8 @@ void expectReadback(PluginInstance& plugin, const SetCase& c)
 
 TEST(Parameters, SetReadBackAndDisplay)
 {
-    const SetCase cases[] = {
-        {kMode, 0.5f, 1.0f, "Freeze"},
-        {kMode, 0.4999f, 0.0f, "Normal"},
-        {kMode, 0.7f, 1.0f, "Freeze"},
-        {kMode, 0.0f, 0.0f, "Normal"},
-        {kReverbMethod, 0.3f, 0.0f, "W Reverb"},
-        {kReverbMethod, 0.5f, 1.0f, "A Format Scatterverb"},
-        {kRoomSize, 0.0f, 0.0f, "0.69"},
-        {kRoomSize, 1.0f, 1.0000001f, "0.98"},
-        {kRoomSize, 0.5f, 0.49999994f, "0.83"},
-        {kWetLevel, 1.0f, 1.0f, "9.54"},
-        {kWetLevel, 1.0f / 3.0f, 0.33333334f, "0.00"},
-        {kWetLevel, 0.0f, 0.0f, "-oo"},
-        {kWetLevel, 1.0f / 6.0f, {}, "-6.0"},
-        {kDryLevel, 1.0f, 1.0f, "6.02"},
-        {kDryLevel, 0.5f, 0.5f, "0.00"},
-        {kDryLevel, 0.0f, 0.0f, "-oo"},
-        {kScatterCoefficient, 1.0f, 1.0f, "0.50"},
-        {kScatterCoefficient, 0.25f, 0.25f, "0.12"},
-        {kScatterCoefficient, 0.0f, 0.0f, "0.00"},
-        {kDamping, 0.75f, {}, "75"},
-        {kDamping, 0.01f, {}, "1"},
-        {kDamping, 0.004f, {}, "0"},
-        {kDamping, 1.0f, 1.0f, "100"},
-        {kSpread, 0.75f, 0.75f, "75"},
-        {kSpread, 0.01f, 0.01f, "1"},
-        {kSpread, 0.004f, 0.004f, "0"},
-        {kBackFront, 0.0f, 0.0f, "-100"},
-        {kBackFront, 0.25f, 0.25f, "-50"},
-        {kBackFront, 0.75f, 0.75f, "50"},
-        {kBackFront, 1.0f, 1.0f, "100"},
-        {kLeftRight, 0.494f, 0.494f, "-1"},
-        {kLeftRight, 0.506f, 0.506f, "1"},
-        {kLeftRight, 0.504f, 0.504f, "0"},
-        {kLeftRight, 0.5f, 0.5f, "0"},
-        {kDownUp, 0.7f, 0.7f, "39"},
-        {kDownUp, 0.3f, 0.3f, "-39"},
-        {kDownUp, 0.496f, 0.496f, "0"},
-    };
     PluginInstance plugin;
-    for (const SetCase& c : cases)
+    for (const SetCase& c : expected::kDisplayCases)
         expectReadback(plugin, c);
 }
 
@@ -173,9 +130,9 @@ TEST(Parameters, InvalidIndicesChangeAndWriteNothing)
         EXPECT_EQ(bitsOf(plugin.get(index)), bitsOf(0.0f)) << index;
         for (VstInt32 opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay}) {
             char buffer[kTextBufferSize];
-            std::memset(buffer, kUntouched, sizeof buffer);
+            std::memset(buffer, kTextMarker, sizeof buffer);
             EXPECT_EQ(plugin.dispatch(opcode, index, 0, buffer), 0);
-            EXPECT_EQ(std::count(buffer, buffer + sizeof buffer, kUntouched),
+            EXPECT_EQ(std::count(buffer, buffer + sizeof buffer, kTextMarker),
                       static_cast<std::ptrdiff_t>(sizeof buffer))
                 << "opcode " << opcode << " index " << index;
         }

@@ -51,22 +51,12 @@ VstIntPtr PluginInstance::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr va
 
 std::string PluginInstance::text(VstInt32 opcode, VstInt32 index)
 {
-    char buffer[kTextBufferSize];
-    std::memset(buffer, kUntouched, sizeof buffer);
-    dispatch(opcode, index, 0, buffer);
-    const void* end = std::memchr(buffer, '\0', sizeof buffer);
-    if (end == nullptr) {
+    const TextReply reply = queryText(record, opcode, index);
+    if (!reply.terminated)
         ADD_FAILURE() << "request " << opcode << " wrote no NUL";
-        return {};
-    }
-    const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(end) - buffer);
-    for (std::size_t i = length + 1; i < sizeof buffer; ++i) {
-        if (buffer[i] != kUntouched) {
-            ADD_FAILURE() << "request " << opcode << " wrote byte " << i << " after its NUL";
-            break;
-        }
-    }
-    return std::string(buffer, length);
+    else if (!reply.restUntouched)
+        ADD_FAILURE() << "request " << opcode << " wrote bytes after its NUL";
+    return reply.text;
 }
 
 VstIntPtr PluginInstance::close()
@@ -115,11 +105,6 @@ AudioBlock noiseBlock(std::int32_t frames, std::uint32_t seed)
         }
     }
     return block;
-}
-
-std::uint32_t bitsOf(float value)
-{
-    return std::bit_cast<std::uint32_t>(value);
 }
 
 bool sameBits(const AudioBlock& a, const AudioBlock& b, std::string* difference)

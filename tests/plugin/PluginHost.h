@@ -4,6 +4,8 @@
 // and drives one effect only through the entry point and the AEffect record.
 
 #include "AEffect.h"
+#include "../common/BitsOf.h"
+#include "../common/TextQuery.h"
 
 #include <array>
 #include <cstdint>
@@ -29,10 +31,6 @@ VstIntPtr absentHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, V
 // The library's exported entry under `symbol` (loaded once per process).
 VstPluginMainProc pluginEntry(const char* symbol = "VSTPluginMain");
 
-// Fill byte for text buffers, to see which bytes a request wrote.
-inline constexpr char kUntouched = '\x5a';
-inline constexpr std::size_t kTextBufferSize = 256;
-
 // One effect created through VSTPluginMain, closed on destruction.
 class PluginInstance {
 public:
@@ -45,7 +43,7 @@ public:
 
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
                        float opt = 0.0f);
-    // Runs a text request on a buffer of kUntouched bytes and returns the
+    // Runs a text request on a buffer of kTextMarker bytes and returns the
     // text written; the bytes after its NUL must stay untouched.
     std::string text(VstInt32 opcode, VstInt32 index = 0);
 
@@ -81,7 +79,5 @@ AudioBlock noiseBlock(std::int32_t frames, std::uint32_t seed);
 bool sameBits(const AudioBlock& a, const AudioBlock& b, std::string* difference = nullptr);
 // True when the first frames of every channel are zero (either sign).
 bool allZero(const AudioBlock& block, std::int32_t firstFrames);
-
-std::uint32_t bitsOf(float value);
 
 } // namespace halvorin::test

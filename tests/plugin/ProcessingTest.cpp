@@ -3,6 +3,7 @@
 
 #include "PluginHost.h"
 
+#include "ApplySetting.h"
 #include "ReverbModel.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,6 @@
 
 namespace halvorin::test {
 namespace {
-
-// The model setter behind each host parameter number.
-using Setter = void (ReverbModel::*)(float);
-constexpr Setter kSetters[kParameterCount] = {
-    &ReverbModel::setMode,    &ReverbModel::setRoomSize,  &ReverbModel::setDamp,
-    &ReverbModel::setWidth,   &ReverbModel::setWet,       &ReverbModel::setDry,
-    &ReverbModel::setMethod,  &ReverbModel::setScatter,   &ReverbModel::setFrontBack,
-    &ReverbModel::setLeftRight, &ReverbModel::setDownUp};
 
 // One plug-in instance and one model, given the same calls in the same order
 // by a host that never overlaps them.
@@ -34,7 +27,7 @@ public:
     void set(VstInt32 index, float value)
     {
         plugin.set(index, value);
-        (model.get()->*kSetters[index])(value);
+        applySetting(*model, static_cast<Setting>(index), value);
     }
     void suspend()
     {

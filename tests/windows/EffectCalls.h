@@ -1,8 +1,8 @@
 #pragma once
 
 #include "AEffect.h"
-
-#include <string>
+#include "BitsOf.h"
+#include "TextQuery.h"
 
 // The host side of the record: dispatcher requests and text queries, made the
 // way a host makes them.
@@ -17,15 +17,6 @@ VstIntPtr silentHost(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr
 VstIntPtr dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
                    void* ptr = nullptr, float opt = 0.0f);
 
-// A text request into a 256-byte buffer pre-filled with a marker byte.
-struct TextReply {
-    VstIntPtr result = 0;
-    bool terminated = false;   // a NUL within the buffer
-    bool untouched = false;    // the buffer still holds only the marker
-    bool restUntouched = false; // every byte after the first NUL is the marker
-    std::string text;          // up to the NUL
-};
-TextReply queryText(AEffect* effect, VstInt32 opcode, VstInt32 index = 0);
-
-// The bit pattern of a float, for exact comparisons and for the logs.
-unsigned bitsOf(float value);
+using halvorin::test::bitsOf;
+using halvorin::test::queryText;
+using halvorin::test::TextReply;

@@ -3,60 +3,12 @@
 #include "EffectCalls.h"
 #include "ExpectedParameters.h"
 
-#include <cmath>
-#include <cstring>
-#include <limits>
 #include <string>
 
 namespace {
 
 constexpr int kNumParams = halvorin::expected::kParameterCount;
 const auto& kParameters = halvorin::expected::kParameters;
-
-// A host value and what the parameter then displays and, where the scaling
-// gives it exactly, reads back (NaN: not checked). The displays go through the
-// plug-in's number-to-text and logarithm code, so they show whether the
-// Windows runtime gives the same texts.
-constexpr float kAnyReadback = std::numeric_limits<float>::quiet_NaN();
-
-struct DisplayCase {
-    VstInt32 index;
-    float value;
-    float readback;
-    const char* display;
-};
-
-const DisplayCase kDisplayCases[] = {
-    {0, 0.5f, 1.0f, "Freeze"},
-    {0, 0.4999f, 0.0f, "Normal"},
-    {0, 0.7f, 1.0f, "Freeze"},
-    {0, 0.0f, 0.0f, "Normal"},
-    {6, 0.3f, 0.0f, "W Reverb"},
-    {6, 0.5f, 1.0f, "A Format Scatterverb"},
-    {1, 0.0f, 0.0f, "0.69"},
-    {1, 1.0f, 1.0000001f, "0.98"},
-    {4, 1.0f, 1.0f, "9.54"},
-    {4, 1.0f / 3.0f, 0.33333334f, "0.00"},
-    {4, 0.0f, 0.0f, "-oo"},
-    {5, 1.0f, 1.0f, "6.02"},
-    {5, 0.5f, 0.5f, "0.00"},
-    {5, 0.0f, 0.0f, "-oo"},
-    {7, 1.0f, 1.0f, "0.50"},
-    {7, 0.25f, 0.25f, "0.12"},
-    {7, 0.0f, 0.0f, "0.00"},
-    {2, 0.75f, kAnyReadback, "75"},
-    {2, 0.01f, kAnyReadback, "1"},
-    {3, 0.75f, 0.75f, "75"},
-    {3, 0.01f, 0.01f, "1"},
-    {8, 0.0f, 0.0f, "-100"},
-    {8, 0.25f, 0.25f, "-50"},
-    {8, 0.75f, 0.75f, "50"},
-    {8, 1.0f, 1.0f, "100"},
-    {9, 0.494f, 0.494f, "-1"},
-    {9, 0.506f, 0.506f, "1"},
-    {10, 0.7f, 0.7f, "39"},
-    {10, 0.3f, 0.3f, "-39"},
-};
 
 std::string quoted(const std::string& text)
 {
@@ -157,13 +109,13 @@ void checkDefaults(AEffect* effect, CheckLog& log)
 
 void checkDisplayCases(AEffect* effect, CheckLog& log)
 {
-    for (const DisplayCase& c : kDisplayCases) {
+    for (const halvorin::expected::DisplayCase& c : halvorin::expected::kDisplayCases) {
         effect->setParameter(effect, c.index, c.value);
         const float readback = effect->getParameter(effect, c.index);
         const TextReply display = queryText(effect, effGetParamDisplay, c.index);
         const std::string what = parameterWhat(c.index, "set to ") + std::to_string(c.value);
-        if (!std::isnan(c.readback))
-            log.expect(bitsOf(readback) == bitsOf(c.readback), what + ": readback " + std::to_string(readback));
+        if (c.readback)
+            log.expect(bitsOf(readback) == bitsOf(*c.readback), what + ": readback " + std::to_string(readback));
         log.expect(display.text == c.display, what + ": display " + quoted(c.display) + ", got " +
                                                   quoted(display.text));
     }

@@ -1,5 +1,6 @@
 #include "KernelScratch.h"
 
+#include "FastKernel.h"
 #include "ReverbModel.h"
 
 #include <algorithm>
@@ -93,10 +94,12 @@ void KernelScratch::recordLines(const ReverbModel& model)
     }
 }
 
-void prepareKernelScratch(ReverbModel& model)
+void prepareFastKernel(ReverbModel& model)
 {
-    model.kernelScratch.reserve(subBlockFramesFor(model));
-    model.kernelScratch.recordLines(model);
+    if (!model.kernelScratch)
+        model.kernelScratch = std::make_unique<KernelScratch>();
+    model.kernelScratch->reserve(subBlockFramesFor(model));
+    model.kernelScratch->recordLines(model);
 }
 
 } // namespace halvorin

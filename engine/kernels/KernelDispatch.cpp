@@ -59,14 +59,14 @@ KernelPath activeKernelPath()
     return gOverride == KernelPath::Automatic ? bestAvailablePath() : gOverride;
 }
 
-SampleBits runBlockKernel(BlockForm form, ReverbModel& model, float** inputs, float** outputs,
+bool runBlockKernel(BlockForm form, ReverbModel& model, float** inputs, float** outputs,
                           std::int32_t frames)
 {
     switch (activeKernelPath()) {
     case KernelPath::Avx:
-        return fastProcess(form, model, inputs, outputs, frames, processSubBlockAvx, kVectorStepAvx);
+        return fastProcess(form, model, inputs, outputs, frames, processSubBlockAvx);
     case KernelPath::Sse2:
-        return fastProcess(form, model, inputs, outputs, frames, processSubBlockSse2, kVectorStepSse2);
+        return fastProcess(form, model, inputs, outputs, frames, processSubBlockSse2);
     case KernelPath::Automatic:
     case KernelPath::Reference:
         break;

@@ -156,13 +156,9 @@ void combBank(FastKernelJob& job, int frames)
         stage.state[k][3] = Vec4::load(job.filterStore[k]);
     keepInMemory(stage);
 
-    const FastKernelJob::WindowSwitch* next = job.combSwitches;
     const int last = frames - 4;
-    for (int f = 0; f < last; f += 4) {
-        applySwitches(job, next, f);
+    for (int f = 0; f < last; f += 4)
         combFrames<kMixing, false>(job, f, coefficients, stage, scatter, oneMinusScatter);
-    }
-    applySwitches(job, next, last);
     combFrames<kMixing, true>(job, last, coefficients, stage, scatter, oneMinusScatter);
     for (int k = 0; k < kNumCombs; ++k)
         Vec4::store(job.filterStore[k], stage.state[k][3]);
@@ -177,8 +173,7 @@ void processSubBlockSse2(FastKernelJob& job, int frames)
         combBank<true>(job, frames);
     else
         combBank<false>(job, frames);
-    const FastKernelJob::WindowSwitch* next = job.allpassSwitches;
-    allpassChainAndOutput<Vec4>(job, 0, frames, next);
+    allpassChainAndOutput<Vec4>(job, 0, frames);
 }
 
 } // namespace halvorin

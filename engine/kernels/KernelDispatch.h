@@ -30,9 +30,9 @@ bool setKernelOverride(KernelPath path);
 // found by asking the processor once, when the library was loaded.
 KernelPath activeKernelPath();
 
-// One chunk of a block operation, through the active path, with the OR of
-// the samples it read and wrote.
-SampleBits runBlockKernel(BlockForm form, ReverbModel& model, float** inputs, float** outputs,
+// One chunk of a block operation, through the active path. Returns whether a
+// sample it read (before the rewrite) or wrote was insane.
+bool runBlockKernel(BlockForm form, ReverbModel& model, float** inputs, float** outputs,
                           std::int32_t frames);
 
 } // namespace halvorin

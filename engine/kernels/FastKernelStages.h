@@ -11,6 +11,7 @@
 // used twice is the same rounded value the scalar code computes twice.
 
 #include "FastKernelJob.h"
+#include "SampleScreen.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,13 +34,16 @@ struct Vec4 {
     static Reg mul(Reg a, Reg b) { return _mm_mul_ps(a, b); }
     static float lastLane(Reg v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))); }
     static Reg bitOr(Reg a, Reg b) { return _mm_or_ps(a, b); }
-    static std::uint32_t orOfLanes(Reg v)
+
+    // All bits set in the lanes that isInsane flags: the magnitude is not at
+    // most kRunawayMagnitude, which holds for NaN too. A subnormal is sane
+    // whether or not the processor reads it as zero.
+    static Reg insane(Reg v)
     {
-        const __m128i bits = _mm_castps_si128(v);
-        const __m128i halves = _mm_or_si128(bits, _mm_shuffle_epi32(bits, _MM_SHUFFLE(1, 0, 3, 2)));
-        return static_cast<std::uint32_t>(
-            _mm_cvtsi128_si32(_mm_or_si128(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1)))));
+        const Reg magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+        return _mm_cmpnle_ps(magnitude, _mm_set1_ps(kRunawayMagnitude));
     }
+    static bool anyLane(Reg mask) { return _mm_movemask_ps(mask) != 0; }
 
     // A value whose eight exponent bits are all clear (zero or subnormal)
     // becomes +0.0; everything else, infinities and NaNs included, passes.
@@ -104,7 +108,8 @@ void convertInputsAndFeed(FastKernelJob& job, int from, int to)
         const Reg y = V::load(job.inputs[1] + f);
         const Reg z = V::load(job.inputs[2] + f);
         const Reg x = V::load(job.inputs[3] + f);
-        seen = V::bitOr(seen, V::bitOr(V::bitOr(wIn, y), V::bitOr(z, x)));
+        const Reg insane = V::bitOr(V::bitOr(V::insane(wIn), V::insane(y)), V::bitOr(V::insane(z), V::insane(x)));
+        seen = V::bitOr(seen, insane);
         const Reg w = V::scaleInDouble(wIn, kInvSqrt2);
         V::store(job.inputs[0] + f, w);
         V::store(job.inputs[1] + f, x);
@@ -122,14 +127,7 @@ void convertInputsAndFeed(FastKernelJob& job, int from, int to)
             V::store(job.feed[0] + f, V::mul(w, gain));
         }
     }
-    job.inputBits |= V::orOfLanes(seen);
-}
-
-// Moves every window whose switch falls on frame f.
-inline void applySwitches(FastKernelJob& job, const FastKernelJob::WindowSwitch*& next, int f)
-{
-    for (; next->frame == f; ++next)
-        job.window[next->slot] = next->base;
+    job.sawInsane |= V::anyLane(seen);
 }
 
 // What the output stage broadcasts once per call.
@@ -154,12 +152,10 @@ struct OutputConstants {
     Reg weight[8];
 };
 
-// The allpass chain on the comb sums of one vector of frames, then
-// recombination, weighting, the dry/wet mix and the conversion back to the
-// boundary order. With kCapture, the allpasses' values of the vector's last
-// frame are kept for their fields. `seen` gathers the OR of the outputs.
+// The allpass chain on the comb sums of one vector of frames. With kCapture,
+// the allpasses' values of the vector's last frame are kept for their fields.
 template <class V, bool kReplacing, bool kCapture>
-[[gnu::always_inline]] inline void allpassVector(FastKernelJob& job, int f, const OutputConstants<V>& k,
+[[gnu::always_inline]] inline void allpassVector(FastKernelJob& job, int f, const OutputConstants<V>& constants,
                                                  typename V::Reg (&a)[kNumChannels])
 {
     using Reg = typename V::Reg;
@@ -176,7 +172,7 @@ template <class V, bool kReplacing, bool kCapture>
         for (int c = 0; c < kNumChannels; ++c) {
             float* const window = job.window[FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c];
             const Reg bufferOutput = V::flush(V::load(window + f));
-            V::store(window + writeOffset, V::add(V::mul(bufferOutput, k.allpassFeedback[s][c]), a[c]));
+            V::store(window + writeOffset, V::add(V::mul(bufferOutput, constants.allpassFeedback[s][c]), a[c]));
             a[c] = V::sub(bufferOutput, a[c]);
             if constexpr (kCapture) {
                 job.lastBufferOutput[s][c] = V::lastLane(bufferOutput);
@@ -184,12 +180,15 @@ template <class V, bool kReplacing, bool kCapture>
             }
         }
         if constexpr (kReplacing)
-            scatterChannels<V>(a, k.scatter, k.oneMinusScatter);
+            scatterChannels<V>(a, constants.scatter, constants.oneMinusScatter);
     }
 }
 
+// Recombination, weighting, the dry/wet mix and the conversion back to the
+// boundary order, for one vector of frames. `seen` gathers the insane lanes of
+// the outputs written.
 template <class V, bool kReplacing, bool kAFormat>
-[[gnu::always_inline]] inline void mixVector(FastKernelJob& job, int f, const OutputConstants<V>& k,
+[[gnu::always_inline]] inline void mixVector(FastKernelJob& job, int f, const OutputConstants<V>& constants,
                                              const typename V::Reg (&a)[kNumChannels], typename V::Reg& seen)
 {
     using Reg = typename V::Reg;
@@ -197,10 +196,10 @@ template <class V, bool kReplacing, bool kAFormat>
     if constexpr (kAFormat) {
         const Reg sum01 = V::add(a[0], a[1]);
         const Reg difference01 = V::sub(a[0], a[1]);
-        b[0] = V::mul(V::add(V::add(sum01, a[2]), a[3]), k.half);
-        b[1] = V::mul(V::sub(V::sub(sum01, a[2]), a[3]), k.half);
-        b[2] = V::mul(V::sub(V::add(difference01, a[2]), a[3]), k.half);
-        b[3] = V::mul(V::add(V::sub(difference01, a[2]), a[3]), k.half);
+        b[0] = V::mul(V::add(V::add(sum01, a[2]), a[3]), constants.half);
+        b[1] = V::mul(V::sub(V::sub(sum01, a[2]), a[3]), constants.half);
+        b[2] = V::mul(V::sub(V::add(difference01, a[2]), a[3]), constants.half);
+        b[3] = V::mul(V::add(V::sub(difference01, a[2]), a[3]), constants.half);
     } else {
         for (int c = 0; c < kNumChannels; ++c)
             b[c] = a[c];
@@ -223,28 +222,29 @@ template <class V, bool kReplacing, bool kAFormat>
         constexpr bool upCorner[8] = {true, true, true, true, false, false, false, false};
         Reg sumW = V::zero(), sumX = V::zero(), sumY = V::zero(), sumZ = V::zero();
         for (int n = 0; n < 8; ++n) {
-            const Reg d = V::mul(corner[n], k.weight[n]);
+            const Reg d = V::mul(corner[n], constants.weight[n]);
             sumW = V::add(sumW, d);
             sumX = frontCorner[n] ? V::add(sumX, d) : V::sub(sumX, d);
             sumY = leftCorner[n] ? V::add(sumY, d) : V::sub(sumY, d);
             sumZ = upCorner[n] ? V::add(sumZ, d) : V::sub(sumZ, d);
         }
-        b[0] = V::mul(k.quarter, sumW);
-        b[1] = V::mul(k.quarter, sumX);
-        b[2] = V::mul(k.quarter, sumY);
-        b[3] = V::mul(k.quarter, sumZ);
+        b[0] = V::mul(constants.quarter, sumW);
+        b[1] = V::mul(constants.quarter, sumX);
+        b[2] = V::mul(constants.quarter, sumY);
+        b[3] = V::mul(constants.quarter, sumZ);
     }
 
     // Every load of this frame happens before any store, so an output
     // buffer may be its own input buffer.
     Reg m[kNumChannels];
     for (int c = 0; c < kNumChannels; ++c)
-        m[c] = V::add(V::mul(V::load(job.inputs[c] + f), k.dry), V::mul(b[c], k.wetGain[c]));
+        m[c] = V::add(V::mul(V::load(job.inputs[c] + f), constants.dry), V::mul(b[c], constants.wetGain[c]));
     if constexpr (!kReplacing)
         for (int c = 0; c < kNumChannels; ++c)
             m[c] = V::add(m[c], V::load(job.outputs[c] + f));
     const Reg w = V::scaleInDouble(m[0], kSqrt2);
-    seen = V::bitOr(seen, V::bitOr(V::bitOr(w, m[1]), V::bitOr(m[2], m[3])));
+    const Reg insane = V::bitOr(V::bitOr(V::insane(w), V::insane(m[1])), V::bitOr(V::insane(m[2]), V::insane(m[3])));
+    seen = V::bitOr(seen, insane);
     V::store(job.outputs[0] + f, w);
     V::store(job.outputs[1] + f, m[2]);
     V::store(job.outputs[2] + f, m[3]);
@@ -252,7 +252,7 @@ template <class V, bool kReplacing, bool kAFormat>
 }
 
 template <class V, bool kReplacing, bool kAFormat>
-void allpassChainAndOutputIn(FastKernelJob& job, int from, int to, const FastKernelJob::WindowSwitch*& next)
+void allpassChainAndOutputIn(FastKernelJob& job, int from, int to)
 {
     using Reg = typename V::Reg;
     const OutputConstants<V> constants(job);
@@ -263,8 +263,7 @@ void allpassChainAndOutputIn(FastKernelJob& job, int from, int to, const FastKer
     // independent ones keep the processor busy.
     // The last vector keeps the allpasses' values for their fields.
     const auto allpasses = [&](int f, Reg (&a)[kNumChannels]) {
-        applySwitches(job, next, f);
-        if (f == last && job.captureLast)
+        if (f == last)
             allpassVector<V, kReplacing, true>(job, f, constants, a);
         else
             allpassVector<V, kReplacing, false>(job, f, constants, a);
@@ -279,25 +278,25 @@ void allpassChainAndOutputIn(FastKernelJob& job, int from, int to, const FastKer
             a[c] = ahead[c];
     }
     mixVector<V, kReplacing, kAFormat>(job, last, constants, a, seen);
-    job.outputBits |= V::orOfLanes(seen);
+    job.sawInsane |= V::anyLane(seen);
 }
 
 // The output stage over frames [from, to).
 template <class V>
-void allpassChainAndOutput(FastKernelJob& job, int from, int to, const FastKernelJob::WindowSwitch*& next)
+void allpassChainAndOutput(FastKernelJob& job, int from, int to)
 {
     if (from >= to)
         return;
     if (job.accumulate) {
         if (job.aFormat)
-            allpassChainAndOutputIn<V, false, true>(job, from, to, next);
+            allpassChainAndOutputIn<V, false, true>(job, from, to);
         else
-            allpassChainAndOutputIn<V, false, false>(job, from, to, next);
+            allpassChainAndOutputIn<V, false, false>(job, from, to);
     } else {
         if (job.aFormat)
-            allpassChainAndOutputIn<V, true, true>(job, from, to, next);
+            allpassChainAndOutputIn<V, true, true>(job, from, to);
         else
-            allpassChainAndOutputIn<V, true, false>(job, from, to, next);
+            allpassChainAndOutputIn<V, true, false>(job, from, to);
     }
 }
 

@@ -6,11 +6,6 @@
 
 namespace halvorin {
 
-// The frames one register holds in each vectorised kernel: windows switch at
-// multiples of this step.
-inline constexpr int kVectorStepSse2 = 4;
-inline constexpr int kVectorStepAvx = 8;
-
 // Everything one vectorised sub-block needs, as plain pointers and values.
 //
 // The instruction-set specific code sees only this record and never the
@@ -28,28 +23,13 @@ struct FastKernelJob {
 
     // The delay-line samples of the sub-block's frames: frame f of the run
     // reads window[f] and writes its new sample back to window[f]. A window
-    // starts as the line at its position; where the run wraps around the end
-    // of the line, a switch (below) moves the window so that the same
-    // expression reaches the start of the line. The one vector of frames that
-    // straddles the end is served from a staged copy of its few samples.
+    // is the line at its position, or, where the run wraps around the end of
+    // the line, a staged copy of the whole run that the driver copies back.
     // Comb (k, c) is window[k * 4 + c], allpass (s, c) is
     // window[kFirstAllpassWindow + s * 4 + c].
     static constexpr int kFirstAllpassWindow = kNumCombs * kNumChannels;
     static constexpr int kWindows = (kNumCombs + kNumAllpasses) * kNumChannels;
     float* window[kWindows];
-
-    // From frame `frame` on, window[slot] is `base`. Each list is in
-    // ascending order of frames, and ends with a switch at kNoMoreSwitches.
-    struct WindowSwitch {
-        int frame;
-        int slot;
-        float* base;
-    };
-    static constexpr int kNoMoreSwitches = 0x7fffffff;
-    // Switches fall on multiples of the kernel's vector step (below).
-    WindowSwitch combSwitches[2 * kNumCombs * kNumChannels + 1];
-    WindowSwitch allpassSwitches[2 * kNumAllpasses * kNumChannels + 1];
-    float straddle[kWindows][kVectorStepAvx];
 
     // Working rows of the sub-block, one per reverb channel.
     float* feed[kNumChannels]; // the comb bank's input; with the W method only row 0, the same for all
@@ -62,15 +42,13 @@ struct FastKernelJob {
     float combFeedback[kNumCombs][kNumChannels];
     float filterStore[kNumCombs][kNumChannels]; // carried across sub-blocks
 
-    // The combs' outputs of the sub-block's last frame, in lane order, for
-    // the elements' fields.
+    // The elements' values of the sub-block's last frame, which the
+    // frame-by-frame steps leave in their fields, in lane order: every
+    // sub-block keeps them, and the driver hands the last one's to the
+    // elements.
     float lastCombOutput[kNumCombs][kNumChannels];
-
-    // The allpasses' last outputs, which the frame-by-frame steps leave in
-    // their fields, from the sub-block's last frame: kept when captureLast.
     float lastBufferOutput[kNumAllpasses][kNumChannels];
     float lastAllpassOutput[kNumAllpasses][kNumChannels];
-    bool captureLast = false;
 
     float allpassFeedback[kNumAllpasses][kNumChannels];
 
@@ -86,10 +64,9 @@ struct FastKernelJob {
     bool aFormat = false;
     bool accumulate = false; // processMix: junction in the comb bank, outputs added to
 
-    // The OR of the bit patterns of every input sample read (before the
-    // rewrite) and every output sample written, for the non-finite guard.
-    std::uint32_t inputBits = 0;
-    std::uint32_t outputBits = 0;
+    // Whether an input sample read (before the rewrite) or an output sample
+    // written was insane, for the non-finite guard.
+    bool sawInsane = false;
 };
 
 // One sub-block of `frames` frames, a positive multiple of 4.

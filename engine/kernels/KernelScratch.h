@@ -11,11 +11,12 @@ namespace halvorin {
 class ReverbModel;
 
 // Working storage of the vectorised block kernel: the record a sub-block
-// works from, and the comb bank's input and output rows. Owned by the model
-// and sized by its init, so processing never allocates.
+// works from, the comb bank's input and output rows, and one staging row per
+// window for runs that wrap around their line's end. Owned by the model and
+// sized by its init, so processing never allocates.
 class KernelScratch {
 public:
-    static constexpr int kRows = 2 * kNumChannels; // feeds and sums
+    static constexpr int kRows = 2 * kNumChannels + FastKernelJob::kWindows; // feeds, sums, staging
 
     // Room for sub-blocks of up to `frames` frames (a multiple of 4; 0 gives
     // none, and the kernel then uses the reference path).
@@ -27,6 +28,7 @@ public:
     FastKernelJob& subBlockJob() const { return *job; }
     float* feedRow(int channel) const { return row(channel); }
     float* sumRow(int channel) const { return row(kNumChannels + channel); }
+    float* stagingRow(int window) const { return row(2 * kNumChannels + window); }
 
     // The buffers of the last block whose overlap was checked, and the
     // verdict: hosts pass the same buffers block after block, so the check
@@ -71,9 +73,6 @@ private:
 // delay, at most kMaxSubBlockFrames, a multiple of 4, and small enough that
 // the scratch stays a small fraction of the delay lines' own memory.
 std::uint32_t subBlockFramesFor(const ReverbModel& model);
-
-// Sizes the model's scratch for the delays `init` has just set.
-void prepareKernelScratch(ReverbModel& model);
 
 inline constexpr std::uint32_t kMaxSubBlockFrames = 128;
 

@@ -79,27 +79,14 @@ void processFrames(ReverbModel& m, float** inputs, float** outputs, std::int32_t
 
 } // namespace
 
-void referenceProcessReplace(ReverbModel& model, float** inputs, float** outputs, std::int32_t frames)
+bool referenceProcess(BlockForm form, ReverbModel& model, float** inputs, float** outputs, std::int32_t frames)
 {
-    processFrames<BlockForm::Replace>(model, inputs, outputs, frames);
-}
-
-void referenceProcessMix(ReverbModel& model, float** inputs, float** outputs, std::int32_t frames)
-{
-    processFrames<BlockForm::Mix>(model, inputs, outputs, frames);
-}
-
-SampleBits referenceProcess(BlockForm form, ReverbModel& model, float** inputs, float** outputs,
-                            std::int32_t frames)
-{
-    SampleBits bits;
-    bits.input = orOfSamples(inputs, frames); // before the inputs are rewritten
+    const bool insaneInput = anyInsane(inputs, frames); // before the inputs are rewritten
     if (form == BlockForm::Replace)
-        referenceProcessReplace(model, inputs, outputs, frames);
+        processFrames<BlockForm::Replace>(model, inputs, outputs, frames);
     else
-        referenceProcessMix(model, inputs, outputs, frames);
-    bits.output = orOfSamples(outputs, frames);
-    return bits;
+        processFrames<BlockForm::Mix>(model, inputs, outputs, frames);
+    return anyInsane(outputs, frames) || insaneInput;
 }
 
 } // namespace halvorin

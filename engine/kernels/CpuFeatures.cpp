@@ -2,12 +2,7 @@
 
 #include <cstdint>
 
-#if defined(_MSC_VER)
-#include <immintrin.h>
-#include <intrin.h>
-#else
 #include <cpuid.h>
-#endif
 
 namespace halvorin {
 namespace {
@@ -26,36 +21,21 @@ struct CpuidLeaf1 {
 CpuidLeaf1 readCpuidLeaf1()
 {
     CpuidLeaf1 leaf;
-#if defined(_MSC_VER)
-    int registers[4] = {0, 0, 0, 0};
-    __cpuid(registers, 0);
-    if (registers[0] < 1)
-        return leaf;
-    __cpuid(registers, 1);
-    leaf.ecx = static_cast<std::uint32_t>(registers[2]);
-    leaf.edx = static_cast<std::uint32_t>(registers[3]);
-    leaf.present = true;
-#else
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0)
         return leaf;
     leaf.ecx = ecx;
     leaf.edx = edx;
     leaf.present = true;
-#endif
     return leaf;
 }
 
 // Only valid when cpuid reports OSXSAVE; otherwise the instruction faults.
 std::uint64_t readXcr0()
 {
-#if defined(_MSC_VER)
-    return _xgetbv(0);
-#else
     std::uint32_t low = 0, high = 0;
     __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
     return (static_cast<std::uint64_t>(high) << 32) | low;
-#endif
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "FastKernel.h"
+#include "KernelScratch.h"
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include <emmintrin.h>
 
@@ -58,108 +61,9 @@ bool buffersAllowVectors(KernelScratch::BufferCheck& last, float* const* inputs,
     return last.allowsVectors;
 }
 
-// A pointer p such that p + f addresses frame f's sample, for the frames
-// from `offset` on. It may lie outside the buffer (only p + f is ever
-// dereferenced), so it is formed by integer arithmetic.
-float* shifted(float* base, std::uint32_t offset)
-{
-    return reinterpret_cast<float*>(reinterpret_cast<std::uintptr_t>(base) - offset * sizeof(float));
-}
-
-// The bookkeeping below runs for every window of every sub-block, and which
-// windows wrap changes from one sub-block to the next, a pattern branch
-// prediction cannot follow. So the pass over all windows only notes the
-// wrapping ones in a bit mask, the few of them are visited through it, and
-// their switches are chosen with selects and counts rather than branches.
-
-// A window whose run wraps inside a vector of frames: that vector is served
-// from a staged copy of its samples, the line's last `headCount` samples
-// followed by its first ones.
-struct StagedVector {
-    float* lineStart;
-    float* lineEnd;
-    float* shiftedStart; // shiftedStart + j is frame j's sample, for j >= headCount
-    std::uint32_t headCount;
-    std::uint32_t count; // the vector's frames that lie in the sub-block
-    bool whole;          // all `step` frames lie in the sub-block and the line has as many
-    int slot;
-
-    float& sample(std::uint32_t j) const { return j < headCount ? (lineEnd - headCount)[j] : shiftedStart[j]; }
-};
-
-// Copies kCount floats, a multiple of 4, four at a time.
-template <std::uint32_t kCount>
-inline void moveFloats(float* to, const float* from)
-{
-    for (std::uint32_t j = 0; j < kCount; j += 4)
-        _mm_storeu_ps(to + j, _mm_loadu_ps(from + j));
-}
-
-// The staged copy of a whole vector is cut out of the line's last and first
-// kStep samples laid side by side; written back, each end of the line is
-// read, patched with its part of the copy and stored, so the samples around
-// it keep what the sub-block wrote there. Vector moves, with no branch on
-// where the line ends: a loop whose length changed from wrap to wrap would
-// defeat branch prediction. A vector cut short by the end of the sub-block,
-// or a line shorter than a vector, is copied frame by frame.
-template <std::uint32_t kStep>
-inline void stage(const StagedVector& v, float* staged)
-{
-    if (v.whole) {
-        float joined[2 * kStep];
-        moveFloats<kStep>(joined, v.lineEnd - kStep);
-        moveFloats<kStep>(joined + kStep, v.lineStart);
-        moveFloats<kStep>(staged, joined + kStep - v.headCount);
-        return;
-    }
-    for (std::uint32_t j = 0; j < v.count; ++j)
-        staged[j] = v.sample(j);
-}
-
-template <std::uint32_t kStep>
-inline void unstage(const StagedVector& v, const float* staged)
-{
-    if (v.whole) {
-        float patch[2 * kStep];
-        moveFloats<kStep>(patch, v.lineEnd - kStep);
-        moveFloats<kStep>(patch + kStep - v.headCount, staged);
-        moveFloats<kStep>(v.lineEnd - kStep, patch);
-        moveFloats<kStep>(patch + v.headCount, v.lineStart);
-        moveFloats<kStep>(patch, staged);
-        moveFloats<kStep>(v.lineStart, patch + v.headCount);
-        return;
-    }
-    for (std::uint32_t j = 0; j < v.count; ++j)
-        v.sample(j) = staged[j];
-}
-
-template <std::uint32_t kStep>
-void stageAll(const StagedVector* vectors, int count, FastKernelJob& job)
-{
-    for (int i = 0; i < count; ++i)
-        stage<kStep>(vectors[i], job.straddle[vectors[i].slot]);
-}
-
-template <std::uint32_t kStep>
-void unstageAll(const StagedVector* vectors, int count, FastKernelJob& job)
-{
-    for (int i = 0; i < count; ++i)
-        unstage<kStep>(vectors[i], job.straddle[vectors[i].slot]);
-}
-
 constexpr int kWindows = FastKernelJob::kWindows;
 static_assert(kWindows <= 64, "one bit per window");
-
-// Switches and staged vectors of one sub-block.
-struct WindowPlan {
-    std::uint64_t wrapping = 0;  // one bit per window whose run wraps
-    FastKernelJob::WindowSwitch combSwitches[2 * kNumCombs * kNumChannels + 2];
-    FastKernelJob::WindowSwitch allpassSwitches[2 * kNumAllpasses * kNumChannels + 2];
-    int combCount = 0;
-    int allpassCount = 0;
-    StagedVector staged[kWindows];
-    int stagedCount = 0;
-};
+static_assert(sizeof(float*) == sizeof(std::uint64_t), "window pointers are formed as 64-bit vector lanes");
 
 // The read/write positions of every line during a block, in window-slot
 // order, and what each sub-block derives from them. Four slots per vector:
@@ -188,7 +92,7 @@ struct LinePositions {
     }
 
     // Hands the positions back to the lines.
-    void scatter(ReverbModel& m) const
+    void handBack(ReverbModel& m) const
     {
         for (int k = 0; k < kNumCombs; ++k)
             for (int c = 0; c < kNumChannels; ++c)
@@ -238,48 +142,60 @@ struct LinePositions {
     }
 };
 
-// For a window whose run wraps, lists the switches: to the staged vector
-// that straddles the end (unless the end falls between two vectors of `step`
-// frames), then to the start of the line. Both candidate switches are always
-// written; the count keeps those that apply.
-inline void scheduleWrap(const KernelScratch::LineTable& lines, const LinePositions& positions, std::uint32_t frames,
-                         std::uint32_t step, FastKernelJob& job, int slot, WindowPlan& plan)
-{
-    float* const buffer = lines.buffer[slot];
-    const std::uint32_t index = positions.index[slot];
-    const std::uint32_t beforeEnd = lines.length[slot] - index;
-    const std::uint32_t straddleStart = beforeEnd & ~(step - 1);
-    const std::uint32_t straddleEnd = straddleStart + step;
-    const bool aligned = straddleStart == beforeEnd;
-    float* const wrapped = shifted(buffer, beforeEnd);
-    float* const staged = shifted(job.straddle[slot], straddleStart);
-    const bool comb = slot < FastKernelJob::kFirstAllpassWindow;
-    FastKernelJob::WindowSwitch* const switches = comb ? plan.combSwitches : plan.allpassSwitches;
-    int& count = comb ? plan.combCount : plan.allpassCount;
-    switches[count] = {static_cast<int>(straddleStart), slot, aligned ? wrapped : staged};
-    switches[count + 1] = {static_cast<int>(straddleEnd), slot, wrapped};
-    count += aligned || straddleEnd >= frames ? 1 : 2;
-    const std::uint32_t headCount = beforeEnd - straddleStart;
-    const std::uint32_t length = lines.length[slot];
-    const std::uint32_t frameCount = std::min(step, frames - straddleStart);
-    plan.staged[plan.stagedCount] = {buffer,     buffer + length, shifted(buffer, headCount),       headCount,
-                                     frameCount, frameCount == step && length >= step, slot};
-    plan.stagedCount += aligned ? 0 : 1;
-}
-
-// Sorts a short switch list by frame in place (a handful of windows wrap in
-// a sub-block) and ends it with kNoMoreSwitches.
-void sortSwitches(FastKernelJob::WindowSwitch* list, int count, FastKernelJob::WindowSwitch* out)
-{
-    for (int i = 0; i < count; ++i) {
-        const FastKernelJob::WindowSwitch entry = list[i];
-        int j = i;
-        for (; j > 0 && out[j - 1].frame > entry.frame; --j)
-            out[j] = out[j - 1];
-        out[j] = entry;
+// A line whose run wraps around its end is served from a staged copy of
+// the whole run: the line's samples from the position to its end, then from
+// its start, copied into the window's own staging row before the sub-block
+// and back after it, so that the stages see every window as one contiguous
+// run. About 9 of the 48 windows wrap in a sub-block of 128 frames. Measured
+// against the former scheme (a window switched to the line's start where it
+// wraps, with only the one vector of frames that straddles the end staged,
+// some 150 lines more): 0.4-0.8 % more instructions at blocks of 256 and 1024 and
+// 0.8-2.4 % fewer at 64, and 1-10 % less time, on both paths, all four forms
+// and blocks of 64 to 1024. The copies are the C library's: plain loops here
+// cost 30-60 % more instructions in all.
+class WrappingRuns {
+public:
+    // Copies the runs of the windows in `wrapping` into their staging rows
+    // and points the windows there.
+    void stage(std::uint64_t wrapping, const KernelScratch& scratch, const LinePositions& positions,
+               std::uint32_t frames, FastKernelJob& job)
+    {
+        count = 0;
+        runFrames = frames;
+        for (std::uint64_t w = wrapping; w != 0; w &= w - 1) {
+            const int slot = std::countr_zero(w);
+            Run& run = runs[count++];
+            run.line = scratch.lineTable().buffer[slot];
+            run.position = positions.index[slot];
+            run.beforeEnd = scratch.lineTable().length[slot] - run.position;
+            run.staged = scratch.stagingRow(slot);
+            std::memcpy(run.staged, run.line + run.position, run.beforeEnd * sizeof(float));
+            std::memcpy(run.staged + run.beforeEnd, run.line, (frames - run.beforeEnd) * sizeof(float));
+            job.window[slot] = run.staged;
+        }
     }
-    out[count] = {FastKernelJob::kNoMoreSwitches, 0, nullptr};
-}
+
+    // Copies what the sub-block wrote back into the lines.
+    void unstage() const
+    {
+        for (int i = 0; i < count; ++i) {
+            const Run& run = runs[i];
+            std::memcpy(run.line + run.position, run.staged, run.beforeEnd * sizeof(float));
+            std::memcpy(run.line, run.staged + run.beforeEnd, (runFrames - run.beforeEnd) * sizeof(float));
+        }
+    }
+
+private:
+    struct Run {
+        float* line;
+        float* staged;
+        std::uint32_t position;
+        std::uint32_t beforeEnd; // frames before the end of the line
+    };
+    Run runs[kWindows];
+    int count = 0;
+    std::uint32_t runFrames = 0;
+};
 
 // The elements' coefficients change only through the model's update (and
 // init, which replaces the scratch), so the job keeps its lane-order copy
@@ -298,7 +214,7 @@ void copyElementCoefficients(FastKernelJob& job, const ReverbModel& m)
         for (int c = 0; c < kNumChannels; ++c)
             job.allpassFeedback[s][c] = m.allpasses[c][s].feedback;
 
-    const KernelScratch& scratch = m.kernelScratch;
+    const KernelScratch& scratch = *m.kernelScratch;
     for (int c = 0; c < kNumChannels; ++c) {
         job.feed[c] = scratch.feedRow(c);
         job.sum[c] = scratch.sumRow(c);
@@ -307,7 +223,7 @@ void copyElementCoefficients(FastKernelJob& job, const ReverbModel& m)
 
 void fillJob(FastKernelJob& job, ReverbModel& m, BlockForm form)
 {
-    std::uint64_t& copied = m.kernelScratch.copiedCoefficientUpdate();
+    std::uint64_t& copied = m.kernelScratch->copiedCoefficientUpdate();
     if (copied != m.coefficientUpdates) {
         copyElementCoefficients(job, m);
         copied = m.coefficientUpdates;
@@ -334,7 +250,27 @@ void fillJob(FastKernelJob& job, ReverbModel& m, BlockForm form)
     job.oneMinusScatter = 1.0f - m.junction.coefficient;
     job.aFormat = m.usesAFormat();
     job.accumulate = form == BlockForm::Mix;
-    job.inputBits = job.outputBits = 0;
+    job.sawInsane = false;
+}
+
+// Whether every line still has the length and storage that the table took
+// after init, and none is shorter than a sub-block: what the driver relies
+// on, checked in debug builds (the elements' setDelay is public).
+[[maybe_unused]] bool linesAsRecorded(const ReverbModel& m, const KernelScratch::LineTable& lines,
+                                      std::uint32_t runFrames)
+{
+    bool same = true;
+    const auto check = [&](const DelayLine& line, int slot) {
+        same &= line.length == lines.length[slot] && line.buffer.get() == lines.buffer[slot] &&
+                line.length >= runFrames;
+    };
+    for (int k = 0; k < kNumCombs; ++k)
+        for (int c = 0; c < kNumChannels; ++c)
+            check(m.combs[c][k].delayLine, k * kNumChannels + c);
+    for (int s = 0; s < kNumAllpasses; ++s)
+        for (int c = 0; c < kNumChannels; ++c)
+            check(m.allpasses[c][s].delayLine, FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c);
+    return same;
 }
 
 // A lane-order row of four channels handed to its elements' fields, one
@@ -351,68 +287,53 @@ inline void storeLanes(const float (&row)[kNumChannels], float& c0, float& c1, f
 
 } // namespace
 
-SampleBits fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs, std::int32_t frames,
-                       SubBlockKernel subBlock, int vectorStep)
+bool fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs, std::int32_t frames,
+                 SubBlockKernel subBlock)
 {
     if (frames <= 0)
-        return {};
+        return false;
     // Only init sets the delays, and it sizes the scratch's sub-block from
     // the shortest of them.
-    const std::uint32_t runFrames = m.kernelScratch.framesPerSubBlock();
+    KernelScratch& scratch = *m.kernelScratch;
+    const std::uint32_t runFrames = scratch.framesPerSubBlock();
     if (runFrames == 0 || frames < 4 || m.junction.size != kNumChannels ||
-        !buffersAllowVectors(m.kernelScratch.lastBufferCheck(), inputs, outputs, frames))
+        !buffersAllowVectors(scratch.lastBufferCheck(), inputs, outputs, frames))
         return referenceProcess(form, m, inputs, outputs, frames);
 
-    FastKernelJob& job = m.kernelScratch.subBlockJob();
-    fillJob(job, m, form);
-    const auto step = static_cast<std::uint32_t>(vectorStep); // 4 or 8: a power of two
+    // Every sub-block's run is no longer than every line, so no element
+    // reads in it what it wrote in it, and a run wraps around its line's end
+    // at most once; the line table is what init left.
+    assert(linesAsRecorded(m, scratch.lineTable(), runFrames));
 
-    // The frames of the sub-block that starts at frame `done`, 0 when only
-    // the reference's last few frames remain.
-    std::int32_t done = 0;
-    const auto runAt = [&](std::int32_t at) -> std::uint32_t {
+    FastKernelJob& job = scratch.subBlockJob();
+    fillJob(job, m, form);
+
+    // The length of the sub-block that starts at frame `at`: as long as the
+    // delays allow, a multiple of 4 that fits in the rest of the block, or 0
+    // when only the last 1-3 frames (the reference's) remain.
+    const auto subBlockFramesFrom = [&](std::int32_t at) -> std::uint32_t {
         return frames - at >= 4 ? std::min(runFrames, static_cast<std::uint32_t>(frames - at) & ~3u) : 0u;
     };
-    const KernelScratch::LineTable& lines = m.kernelScratch.lineTable();
+    const KernelScratch::LineTable& lines = scratch.lineTable();
     LinePositions positions;
     positions.gather(m);
-    WindowPlan plan;
-    std::uint32_t n = runAt(0);
-    plan.wrapping = positions.open(lines, n, job);
-    for (;;) {
-        const std::uint32_t next = runAt(done + static_cast<std::int32_t>(n));
-        // The elements' last outputs, which the frame-by-frame steps leave
-        // in their fields, come from the last frame of the last sub-block.
-        job.captureLast = next == 0;
+    WrappingRuns wrapping;
+    std::int32_t done = 0;
+    for (std::uint32_t n = subBlockFramesFrom(0); n != 0; n = subBlockFramesFrom(done)) {
         for (int c = 0; c < kNumChannels; ++c) {
             job.inputs[c] = inputs[c] + done;
             job.outputs[c] = outputs[c] + done;
         }
-        for (std::uint64_t w = plan.wrapping; w != 0; w &= w - 1)
-            scheduleWrap(lines, positions, n, step, job, std::countr_zero(w), plan);
-        sortSwitches(plan.combSwitches, plan.combCount, job.combSwitches);
-        sortSwitches(plan.allpassSwitches, plan.allpassCount, job.allpassSwitches);
-        if (step == kVectorStepAvx)
-            stageAll<kVectorStepAvx>(plan.staged, plan.stagedCount, job);
-        else
-            stageAll<kVectorStepSse2>(plan.staged, plan.stagedCount, job);
-
+        wrapping.stage(positions.open(lines, n, job), scratch, positions, n, job);
         subBlock(job, static_cast<int>(n));
-
-        if (step == kVectorStepAvx)
-            unstageAll<kVectorStepAvx>(plan.staged, plan.stagedCount, job);
-        else
-            unstageAll<kVectorStepSse2>(plan.staged, plan.stagedCount, job);
+        wrapping.unstage();
         done += static_cast<std::int32_t>(n);
         positions.advance(lines, n);
-        if (next == 0)
-            break;
-        plan.combCount = plan.allpassCount = plan.stagedCount = 0;
-        plan.wrapping = positions.open(lines, next, job);
-        n = next;
     }
-    positions.scatter(m);
+    positions.handBack(m);
 
+    // The elements' last values, which the frame-by-frame steps leave in
+    // their fields, from the last frame of the last sub-block.
     for (int k = 0; k < kNumCombs; ++k) {
         storeLanes(job.filterStore[k], m.combs[0][k].filterStore, m.combs[1][k].filterStore,
                    m.combs[2][k].filterStore, m.combs[3][k].filterStore);
@@ -426,7 +347,7 @@ SampleBits fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** o
                    m.allpasses[2][s].output, m.allpasses[3][s].output);
     }
 
-    SampleBits bits{job.inputBits, job.outputBits};
+    bool sawInsane = job.sawInsane;
     if (done < frames) {
         float* restInputs[kNumChannels];
         float* restOutputs[kNumChannels];
@@ -434,11 +355,9 @@ SampleBits fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** o
             restInputs[c] = inputs[c] + done;
             restOutputs[c] = outputs[c] + done;
         }
-        const SampleBits rest = referenceProcess(form, m, restInputs, restOutputs, frames - done);
-        bits.input |= rest.input;
-        bits.output |= rest.output;
+        sawInsane |= referenceProcess(form, m, restInputs, restOutputs, frames - done);
     }
-    return bits;
+    return sawInsane;
 }
 
 } // namespace halvorin

@@ -22,10 +22,12 @@ struct Vec8 {
     static Reg mul(Reg a, Reg b) { return _mm256_mul_ps(a, b); }
     static float lastLane(Reg v) { return Vec4::lastLane(_mm256_extractf128_ps(v, 1)); }
     static Reg bitOr(Reg a, Reg b) { return _mm256_or_ps(a, b); }
-    static std::uint32_t orOfLanes(Reg v)
+    static Reg insane(Reg v) // as Vec4::insane; NLE_UQ is true for NaN
     {
-        return Vec4::orOfLanes(_mm_or_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1)));
+        const Reg magnitude = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
+        return _mm256_cmp_ps(magnitude, _mm256_set1_ps(kRunawayMagnitude), _CMP_NLE_UQ);
     }
+    static bool anyLane(Reg mask) { return _mm256_movemask_ps(mask) != 0; }
 
     // AVX has no 256-bit integer compare, so the exponent field is isolated
     // with a bit mask and compared as a float: with the sign and mantissa
@@ -103,8 +105,7 @@ struct CombRecurrences {
 
 // The comb bank for a last run of four frames: as combBank, with the
 // transposes done within each 128-bit half.
-template <int kPairsPerGroup>
-void combBankByFour(FastKernelJob& job, int from, int to, const FastKernelJob::WindowSwitch*& next)
+void combBankByFour(FastKernelJob& job, int from, int to)
 {
     using V = Vec4;
     constexpr int kPairs = kNumCombs / 2;
@@ -114,7 +115,6 @@ void combBankByFour(FastKernelJob& job, int from, int to, const FastKernelJob::W
     CombRecurrences combs(job);
 
     for (int f = from; f < to; f += 4) {
-        applySwitches(job, next, f);
         __m256 feed[4];
         if (!job.aFormat) {
             for (int j = 0; j < 4; ++j)
@@ -129,42 +129,34 @@ void combBankByFour(FastKernelJob& job, int from, int to, const FastKernelJob::W
         }
 
         __m128 sum[kNumChannels] = {V::zero(), V::zero(), V::zero(), V::zero()};
-        for (int group = 0; group < kPairs; group += kPairsPerGroup) {
-            constexpr auto kLaneRows = static_cast<unsigned>(kPairsPerGroup);
-            __m256 lanes[kLaneRows][4]; // per pair, frame by frame: combs in lane order
-            for (int g = 0; g < kPairsPerGroup; ++g) {
-                const int p = group + g;
-                __m256 (&r)[4] = lanes[g];
-                for (int c = 0; c < kNumChannels; ++c)
-                    r[c] = Vec8::flush(bothHalves(V::load(job.window[2 * p * kNumChannels + c] + f),
-                                                  V::load(job.window[(2 * p + 1) * kNumChannels + c] + f)));
-                for (int c = 0; c < kNumChannels; ++c)
-                    sum[c] = V::add(sum[c], _mm256_castps256_ps128(r[c]));
-                if (mixing)
-                    scatterChannels<V>(sum, scatter, oneMinusScatter);
-                for (int c = 0; c < kNumChannels; ++c)
-                    sum[c] = V::add(sum[c], _mm256_extractf128_ps(r[c], 1));
-                if (mixing)
-                    scatterChannels<V>(sum, scatter, oneMinusScatter);
-                transpose4InHalves(r);
-            }
-            if (f + 4 == to)
-                for (int g = 0; g < kPairsPerGroup; ++g)
-                    _mm256_storeu_ps(job.lastCombOutput[2 * (group + g)], lanes[g][3]);
-            for (int j = 0; j < 4; ++j) {
-                for (int g = 0; g < kPairsPerGroup; ++g) {
-                    const int p = group + g;
-                    lanes[g][j] = combs.step(p, lanes[g][j], feed[j]);
-                }
-            }
-            for (int g = 0; g < kPairsPerGroup; ++g) {
-                const int p = group + g;
-                __m256 (&r)[4] = lanes[g];
-                transpose4InHalves(r);
-                for (int c = 0; c < kNumChannels; ++c) {
-                    V::store(job.window[2 * p * kNumChannels + c] + f, _mm256_castps256_ps128(r[c]));
-                    V::store(job.window[(2 * p + 1) * kNumChannels + c] + f, _mm256_extractf128_ps(r[c], 1));
-                }
+        __m256 lanes[kPairs][4]; // per pair, frame by frame: combs in lane order
+        for (int p = 0; p < kPairs; ++p) {
+            __m256 (&r)[4] = lanes[p];
+            for (int c = 0; c < kNumChannels; ++c)
+                r[c] = Vec8::flush(bothHalves(V::load(job.window[2 * p * kNumChannels + c] + f),
+                                              V::load(job.window[(2 * p + 1) * kNumChannels + c] + f)));
+            for (int c = 0; c < kNumChannels; ++c)
+                sum[c] = V::add(sum[c], _mm256_castps256_ps128(r[c]));
+            if (mixing)
+                scatterChannels<V>(sum, scatter, oneMinusScatter);
+            for (int c = 0; c < kNumChannels; ++c)
+                sum[c] = V::add(sum[c], _mm256_extractf128_ps(r[c], 1));
+            if (mixing)
+                scatterChannels<V>(sum, scatter, oneMinusScatter);
+            transpose4InHalves(r);
+        }
+        if (f + 4 == to)
+            for (int p = 0; p < kPairs; ++p)
+                _mm256_storeu_ps(job.lastCombOutput[2 * p], lanes[p][3]);
+        for (int j = 0; j < 4; ++j)
+            for (int p = 0; p < kPairs; ++p)
+                lanes[p][j] = combs.step(p, lanes[p][j], feed[j]);
+        for (int p = 0; p < kPairs; ++p) {
+            __m256 (&r)[4] = lanes[p];
+            transpose4InHalves(r);
+            for (int c = 0; c < kNumChannels; ++c) {
+                V::store(job.window[2 * p * kNumChannels + c] + f, _mm256_castps256_ps128(r[c]));
+                V::store(job.window[(2 * p + 1) * kNumChannels + c] + f, _mm256_extractf128_ps(r[c], 1));
             }
         }
         for (int c = 0; c < kNumChannels; ++c)
@@ -212,7 +204,7 @@ inline void transpose8(__m256 (&r)[8])
 // lane order. The four pairs step side by side, frame by frame, so four
 // independent chains are always in flight; then each pair is transposed back
 // and written to its delay lines.
-void combBank(FastKernelJob& job, int from, int to, const FastKernelJob::WindowSwitch*& next)
+void combBank(FastKernelJob& job, int from, int to)
 {
     using V = Vec8;
     constexpr int kPairs = kNumCombs / 2;
@@ -222,7 +214,6 @@ void combBank(FastKernelJob& job, int from, int to, const FastKernelJob::WindowS
     CombRecurrences combs(job);
 
     for (int f = from; f < to; f += 8) {
-        applySwitches(job, next, f);
         __m256 lanes[kPairs][8]; // per pair: first its eight combs' frames, then frame by frame
 
         __m256 sum[kNumChannels] = {V::zero(), V::zero(), V::zero(), V::zero()};
@@ -288,14 +279,12 @@ void processSubBlockAvx(FastKernelJob& job, int frames)
     convertInputsAndFeed<Vec8>(job, 0, wide);
     if (wide < frames)
         convertInputsAndFeed<Vec4>(job, wide, frames);
-    const FastKernelJob::WindowSwitch* nextComb = job.combSwitches;
-    combBank(job, 0, wide, nextComb);
+    combBank(job, 0, wide);
     if (wide < frames)
-        combBankByFour<4>(job, wide, frames, nextComb);
-    const FastKernelJob::WindowSwitch* next = job.allpassSwitches;
-    allpassChainAndOutput<Vec8>(job, 0, wide, next);
+        combBankByFour(job, wide, frames);
+    allpassChainAndOutput<Vec8>(job, 0, wide);
     if (wide < frames)
-        allpassChainAndOutput<Vec4>(job, wide, frames, next);
+        allpassChainAndOutput<Vec4>(job, wide, frames);
 }
 
 } // namespace halvorin
