@@ -54,7 +54,7 @@ OutputFormat chooseOutputFormat(const std::string& path, SampleEncoding encoding
     format.fuma = fuma;
     int container = 0;
     if (extension == ".wav") {
-        container = fuma ? SF_FORMAT_WAVEX : SF_FORMAT_WAV;
+        container = fuma ? SF_FORMAT_WAVEX : SF_FORMAT_RF64;
     } else if (extension == ".amb") {
         container = SF_FORMAT_WAVEX;
         format.fuma = true;
@@ -84,6 +84,12 @@ OutputFormat chooseOutputFormat(const std::string& path, SampleEncoding encoding
     case SampleEncoding::Pcm32: subtype = SF_FORMAT_PCM_32; break;
     }
     format.sndfileFormat = container | subtype;
+    format.integer = subtype != SF_FORMAT_FLOAT && subtype != SF_FORMAT_DOUBLE;
+    const int sampleBytes = subtype == SF_FORMAT_PCM_16 ? 2 : subtype == SF_FORMAT_PCM_24 ? 3
+                            : subtype == SF_FORMAT_DOUBLE ? 8 : 4;
+    format.bytesPerFrame = 4 * sampleBytes;
+    if (container == SF_FORMAT_WAVEX || container == SF_FORMAT_AIFF)
+        format.maxBytes = std::int64_t{0xFFFFFFFF};
 
     SF_INFO probe{};
     probe.samplerate = 44100;
@@ -127,6 +133,90 @@ InputFile::~InputFile()
         sf_close(file);
 }
 
+namespace {
+
+const char* speakerName(int position)
+{
+    switch (position) {
+    case SF_CHANNEL_MAP_LEFT: return "left";
+    case SF_CHANNEL_MAP_RIGHT: return "right";
+    case SF_CHANNEL_MAP_CENTER: return "centre";
+    case SF_CHANNEL_MAP_FRONT_LEFT: return "front left";
+    case SF_CHANNEL_MAP_FRONT_RIGHT: return "front right";
+    case SF_CHANNEL_MAP_FRONT_CENTER: return "front centre";
+    case SF_CHANNEL_MAP_REAR_CENTER: return "rear centre";
+    case SF_CHANNEL_MAP_REAR_LEFT: return "rear left";
+    case SF_CHANNEL_MAP_REAR_RIGHT: return "rear right";
+    case SF_CHANNEL_MAP_LFE: return "LFE";
+    case SF_CHANNEL_MAP_SIDE_LEFT: return "side left";
+    case SF_CHANNEL_MAP_SIDE_RIGHT: return "side right";
+    case SF_CHANNEL_MAP_TOP_CENTER: return "top centre";
+    default: return "a speaker";
+    }
+}
+
+bool isSpeaker(int position)
+{
+    return position != SF_CHANNEL_MAP_INVALID && position != SF_CHANNEL_MAP_MONO &&
+           !(position >= SF_CHANNEL_MAP_AMBISONIC_B_W && position <= SF_CHANNEL_MAP_AMBISONIC_B_Z);
+}
+
+int bytesPerSample(int format)
+{
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: return 1;
+    case SF_FORMAT_PCM_16: return 2;
+    case SF_FORMAT_PCM_24: return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT: return 4;
+    case SF_FORMAT_DOUBLE: return 8;
+    default: return 0; // compressed: no fixed size
+    }
+}
+
+} // namespace
+
+std::vector<std::string> InputFile::oddities() const
+{
+    std::vector<std::string> found;
+    if (info.frames == 0)
+        found.push_back("has no audio frames: rendering the tail of silence only");
+
+    // libsndfile shortens a WAV's frame count to what the file holds; the
+    // data chunk's own size says what it was meant to hold.
+    const int type = info.format & SF_FORMAT_TYPEMASK;
+    const int sampleBytes = bytesPerSample(info.format);
+    if ((type == SF_FORMAT_WAV || type == SF_FORMAT_WAVEX) && sampleBytes > 0) {
+        SF_CHUNK_INFO wanted{};
+        std::strcpy(wanted.id, "data");
+        wanted.id_size = 4;
+        if (SF_CHUNK_ITERATOR* chunk = sf_get_chunk_iterator(file, &wanted)) {
+            SF_CHUNK_INFO data{};
+            if (sf_get_chunk_size(chunk, &data) == SF_ERR_NO_ERROR) {
+                const std::int64_t declared =
+                    static_cast<std::int64_t>(data.datalen) / (sampleBytes * info.channels);
+                if (declared > info.frames)
+                    found.push_back("is cut short: its header promises " + std::to_string(declared) +
+                                    " frames, the file holds " + std::to_string(info.frames) +
+                                    "; rendering those");
+            }
+        }
+    }
+
+    std::vector<int> map(static_cast<std::size_t>(info.channels), SF_CHANNEL_MAP_INVALID);
+    if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, map.data(),
+                   static_cast<int>(map.size() * sizeof(int))) == SF_TRUE &&
+        std::any_of(map.begin(), map.end(), isSpeaker)) {
+        std::string names;
+        for (const int position : map)
+            names.append(names.empty() ? "" : ", ").append(speakerName(position));
+        found.push_back("names speaker channels in its header (" + names +
+                        "): taking them as Ambisonic channels all the same");
+    }
+    return found;
+}
+
 bool InputFile::hasBFormatFlag() const
 {
     return sf_command(file, SFC_WAVEX_GET_AMBISONIC, nullptr, 0) == SF_AMBISONIC_B_FORMAT;
@@ -137,6 +227,7 @@ std::size_t InputFile::read(float* interleaved, std::size_t frames)
     const sf_count_t got = sf_readf_float(file, interleaved, static_cast<sf_count_t>(frames));
     if (got < 0 || (got < static_cast<sf_count_t>(frames) && sf_error(file) != SF_ERR_NO_ERROR))
         throw failure("cannot read " + path + ": " + sndfileMessage(file));
+    totalRead += got;
     return static_cast<std::size_t>(got);
 }
 
@@ -152,6 +243,8 @@ OutputFile::OutputFile(AtomicOutputFile& target, const OutputFormat& format, int
         throw failure("cannot write " + path + ": " + sndfileMessage(nullptr));
     // Integer outputs clip instead of wrapping round when the reverb is loud.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    if ((format.sndfileFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64)
+        sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     if (format.bFormatFlag &&
         sf_command(file, SFC_WAVEX_SET_AMBISONIC, nullptr, SF_AMBISONIC_B_FORMAT) !=
             SF_AMBISONIC_B_FORMAT) {
