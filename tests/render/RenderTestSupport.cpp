@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <utility>
 #include <spawn.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -136,6 +137,23 @@ std::vector<std::string> toolCommandLine(const std::vector<std::string>& argumen
     return commandLine;
 }
 
+ToolRun finishedRun(pid_t child, const std::string& outPath, const std::string& errPath)
+{
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            throw std::runtime_error(std::string("cannot wait for the tool: ") + std::strerror(errno));
+    }
+    ToolRun run;
+    if (WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        run.signal = WTERMSIG(status);
+    run.out = readText(outPath);
+    run.err = readText(errPath);
+    return run;
+}
+
 } // namespace
 
 ToolRun runTool(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment)
@@ -172,19 +190,32 @@ ToolRun runTool(const std::vector<std::string>& arguments, const std::map<std::s
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
         throw std::runtime_error(std::string("cannot run the tool: ") + std::strerror(error));
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            throw std::runtime_error(std::string("cannot wait for the tool: ") + std::strerror(errno));
+    return finishedRun(child, outPath, errPath);
+}
+
+ToolRun runToolAsUser(unsigned userId, unsigned groupId, const std::vector<std::string>& arguments)
+{
+    ScratchFolder capture;
+    const std::string outPath = capture.file("stdout"), errPath = capture.file("stderr");
+    StringArray argv(toolCommandLine(arguments));
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0 || err < 0)
+        throw std::runtime_error("cannot capture the tool's output");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only calls that are safe between fork and exec.
+        if (::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0 ||
+            ::setgroups(0, nullptr) != 0 || ::setgid(groupId) != 0 || ::setuid(userId) != 0)
+            ::_exit(126);
+        ::execve(argv.data()[0], argv.data(), environ);
+        ::_exit(127);
     }
-    ToolRun run;
-    if (WIFEXITED(status))
-        run.exitCode = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        run.signal = WTERMSIG(status);
-    run.out = readText(outPath);
-    run.err = readText(errPath);
-    return run;
+    ::close(out);
+    ::close(err);
+    if (child < 0)
+        throw std::runtime_error(std::string("cannot run the tool: ") + std::strerror(errno));
+    return finishedRun(child, outPath, errPath);
 }
 
 int startTool(const std::vector<std::string>& arguments)

@@ -69,6 +69,10 @@ struct ToolRun {
 ToolRun runTool(const std::vector<std::string>& arguments,
                 const std::map<std::string, std::string>& environment = {});
 
+// The same run as another user (the caller must be root to switch), with
+// the caller's environment.
+ToolRun runToolAsUser(unsigned userId, unsigned groupId, const std::vector<std::string>& arguments);
+
 // Starts the binary without waiting, its output thrown away; for tests that
 // signal it while it runs.
 int startTool(const std::vector<std::string>& arguments);

@@ -137,12 +137,14 @@ namespace {
 
 const char* speakerName(int position)
 {
+    // libsndfile reads a channel mask's front speakers as plain left, right
+    // and centre.
     switch (position) {
-    case SF_CHANNEL_MAP_LEFT: return "left";
-    case SF_CHANNEL_MAP_RIGHT: return "right";
-    case SF_CHANNEL_MAP_CENTER: return "centre";
+    case SF_CHANNEL_MAP_LEFT:
     case SF_CHANNEL_MAP_FRONT_LEFT: return "front left";
+    case SF_CHANNEL_MAP_RIGHT:
     case SF_CHANNEL_MAP_FRONT_RIGHT: return "front right";
+    case SF_CHANNEL_MAP_CENTER:
     case SF_CHANNEL_MAP_FRONT_CENTER: return "front centre";
     case SF_CHANNEL_MAP_REAR_CENTER: return "rear centre";
     case SF_CHANNEL_MAP_REAR_LEFT: return "rear left";
