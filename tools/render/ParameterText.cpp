@@ -130,8 +130,12 @@ bool matches(const UserValue& user, const std::string& display)
     if (user.text == "-oo")
         return display == "-oo";
     if (user.number) {
+        // "-0.0" is a value just below zero: it shows 0 only to a user who
+        // writes the minus sign too.
+        const bool negative = !user.text.empty() && user.text[0] == '-';
         const auto shown = displayNumber(display);
-        return shown && numberShows(*user.number, *shown);
+        return shown && negative == (!display.empty() && display[0] == '-') &&
+               numberShows(*user.number, *shown);
     }
     return user.unit.empty() && normalised(display) == user.text;
 }
@@ -141,6 +145,32 @@ ToolError refusal(PluginHost& host, int index, const std::string& text, const st
     return usageError("--set " + host.parameterName(index) + "=" + text + ": " + why + "; " +
                       host.parameterName(index) + " takes " +
                       acceptedText(describeDisplays(host, index)));
+}
+
+// The magnitude of what the display shows at host value k / steps; nothing
+// outside 0..1 or for a word.
+std::optional<double> shownMagnitude(PluginHost& host, int index, int k, int steps)
+{
+    if (k < 0 || k > steps)
+        return std::nullopt;
+    host.setParameter(index, static_cast<float>(static_cast<double>(k) / steps));
+    const auto number = displayNumber(host.parameterDisplay(index));
+    return number ? std::optional<double>(std::fabs(number->value)) : std::nullopt;
+}
+
+// Of the host values that show the text, the one at the end of their run
+// that borders the display nearer zero. The plug-in truncates its digits
+// towards zero, so that is where the value is what the display reads: 0.5
+// for "50%", not 0.505.
+int closestToTheTypedNumber(PluginHost& host, int index, const std::vector<int>& shown, int steps)
+{
+    const auto below = shownMagnitude(host, index, shown.front() - 1, steps);
+    const auto above = shownMagnitude(host, index, shown.back() + 1, steps);
+    if (below && (!above || *below < *above))
+        return shown.front();
+    if (above)
+        return shown.back();
+    return shown[shown.size() / 2]; // words: the middle of those that show it
 }
 
 } // namespace
@@ -196,7 +226,8 @@ float hostValueShowing(PluginHost& host, int index, const std::string& text)
                 shown.push_back(k);
         }
         if (!shown.empty())
-            return static_cast<float>(static_cast<double>(shown[shown.size() / 2]) / steps);
+            return static_cast<float>(static_cast<double>(closestToTheTypedNumber(host, index, shown, steps)) /
+                                      steps);
     }
     throw refusal(host, index, text, "no host value shows that");
 }

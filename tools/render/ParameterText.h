@@ -32,7 +32,8 @@ std::string acceptedText(const DisplayRange& range);
 // parameter's unit ("-6 dB", "0dB", "50%"), compared as the plug-in forms its
 // digits (truncated to the display's decimals), or a display text itself
 // ("-oo", "Freeze"; letter case and spacing ignored). Of the host values with
-// the fewest decimals that show it, the middle one. Throws a usage error
+// the fewest decimals that show it, the one nearest the typed number (where
+// the display changes towards zero). Throws a usage error
 // naming what the parameter accepts when nothing matches.
 float hostValueShowing(PluginHost& host, int index, const std::string& text);
 
