@@ -11,6 +11,8 @@
 #include <utility>
 #include <spawn.h>
 #include <grp.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,6 +132,13 @@ private:
     std::vector<char*> pointers;
 };
 
+std::vector<std::string> commandLine(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> commandLine = {program};
+    commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+    return commandLine;
+}
+
 std::vector<std::string> toolCommandLine(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> commandLine = {HALVORIN_RENDER_BINARY};
@@ -158,6 +167,55 @@ ToolRun finishedRun(pid_t child, const std::string& outPath, const std::string& 
 
 ToolRun runTool(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment)
 {
+    return runProgram(HALVORIN_RENDER_BINARY, arguments, environment);
+}
+
+ToolRun runToolOnTerminal(const std::vector<std::string>& arguments, int columns)
+{
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = 24;
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0)
+        throw std::runtime_error(std::string("cannot open a terminal: ") + std::strerror(errno));
+    StringArray argv(toolCommandLine(arguments));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int devNull = ::open("/dev/null", O_RDWR);
+        if (::setsid() < 0 || ::dup2(devNull, STDIN_FILENO) < 0 || ::dup2(devNull, STDOUT_FILENO) < 0 ||
+            ::dup2(slave, STDERR_FILENO) < 0)
+            ::_exit(126);
+        ::execve(argv.data()[0], argv.data(), environ);
+        ::_exit(127);
+    }
+    ::close(slave);
+    std::string received;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got > 0)
+            received.append(buffer, static_cast<std::size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            break; // EIO once the child has closed its side
+    }
+    ::close(master);
+    if (child < 0)
+        throw std::runtime_error(std::string("cannot run the tool: ") + std::strerror(errno));
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ToolRun run;
+    if (WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        run.signal = WTERMSIG(status);
+    run.err = received;
+    return run;
+}
+
+ToolRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& environment)
+{
     ScratchFolder capture;
     const std::string outPath = capture.file("stdout"), errPath = capture.file("stderr");
 
@@ -178,7 +236,7 @@ ToolRun runTool(const std::vector<std::string>& arguments, const std::map<std::s
     for (const auto& [name, value] : variables)
         environmentText.push_back(name + "=" + value);
     StringArray envp(std::move(environmentText));
-    StringArray argv(toolCommandLine(arguments));
+    StringArray argv(commandLine(program, arguments));
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -69,6 +69,14 @@ struct ToolRun {
 ToolRun runTool(const std::vector<std::string>& arguments,
                 const std::map<std::string, std::string>& environment = {});
 
+// Runs another program the same way (a copy of the tool elsewhere).
+ToolRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& environment = {});
+
+// Runs the binary with its stderr on a terminal of the given width (a
+// pseudo-terminal); `err` holds what the terminal received.
+ToolRun runToolOnTerminal(const std::vector<std::string>& arguments, int columns);
+
 // The same run as another user (the caller must be root to switch), with
 // the caller's environment.
 ToolRun runToolAsUser(unsigned userId, unsigned groupId, const std::vector<std::string>& arguments);
