@@ -94,7 +94,13 @@ TEST(RenderWithProbe, AmbixPassesThroughBitForBitWithSilenceAppended)
     const Sound out = readSound(folder.file("out.wav"));
     // The extensible header readers expect of four float channels.
     EXPECT_EQ(out.format, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT);
-    EXPECT_EQ(readText(folder.file("out.wav")).substr(0, 4), "RIFF"); // small: no RF64
+    const std::string header = readText(folder.file("out.wav")).substr(0, 512);
+    EXPECT_EQ(header.substr(0, 4), "RIFF"); // small: no RF64
+    // WAVE_FORMAT_EXTENSIBLE with a channel mask of 0: AmbiX channels are no speakers.
+    const std::size_t fmt = header.find("fmt ");
+    ASSERT_NE(fmt, std::string::npos);
+    EXPECT_EQ(header.substr(fmt + 8, 2), "\xFE\xFF");
+    EXPECT_EQ(header.substr(fmt + 28, 4), std::string(4, '\0'));
     EXPECT_FALSE(out.bFormatFlag);
     ASSERT_EQ(out.frames(), 700 + 441);
     std::vector<float> expected = in.samples;

@@ -96,6 +96,18 @@ TEST(RenderPlot, AMissingPlotterIsFoundOutBeforeAnyAudioIsRead)
     EXPECT_TRUE(folder.entries().empty());
 }
 
+TEST(RenderPlot, WithoutGnuplotEverythingButThePlotStillWorks)
+{
+    ScratchFolder folder;
+    const std::map<std::string, std::string> noGnuplot = {{"PATH", "/nonexistent"}};
+    const ToolRun impulse = runTool({"--plugin", kPlugin, "--impulse", folder.file("ir.wav")}, noGnuplot);
+    ASSERT_EQ(impulse.exitCode, 0) << impulse.err;
+    EXPECT_NE(impulse.out.find("\n  W  RT60 1."), std::string::npos) << impulse.out;
+    EXPECT_GT(readSound(folder.file("ir.wav")).frames(), 44100 / 2);
+    const ToolRun list = runTool({"--plugin", kPlugin, "--list"}, noGnuplot);
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+}
+
 TEST(RenderPlot, WhenDrawingFailsAfterTheRenderTheAudioIsKept)
 {
     ScratchFolder folder;
@@ -216,9 +228,25 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OddInput{"CutShort", "in.wav", "is cut short: its header promises 1000 frames, the file holds 499; rendering those", 499},
         OddInput{"Empty", "in.wav", "has no audio frames: rendering the tail of silence only", 0},
-        OddInput{"SpeakerMask", "in.wav", "names speaker channels in its header (front left, front right, rear left, rear right)", 1000},
+        OddInput{"SpeakerMask", "in.wav", "names speaker channels in its header (front left, front right, back left, back right)", 1000},
         OddInput{"AmbWithoutFlag", "in.amb", "is named .amb but has no B-format flag in its header: taking it as AmbiX (W, Y, Z, X); give --fuma if it is FuMa", 1000}),
     [](const testing::TestParamInfo<OddInput>& param) { return param.param.name; });
+
+TEST(RenderOddInput, TheToolsOwnOutputsAreNotOdd)
+{
+    ScratchFolder folder;
+    writeSound(folder.file("in.wav"), quietAmbix(100));
+    for (const std::string output : {"out.wav", "out.amb", "out.w64"}) {
+        SCOPED_TRACE(output);
+        const ToolRun first = runTool({"--plugin", kProbe, "--quiet", "--tail", "0", folder.file("in.wav"),
+                                       folder.file(output)});
+        ASSERT_EQ(first.exitCode, 0) << first.err;
+        const ToolRun again = runTool({"--plugin", kProbe, "--quiet", "--tail", "0", folder.file(output),
+                                       folder.file("again.wav")});
+        ASSERT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_EQ(again.err, "");
+    }
+}
 
 // --- Channels the plug-in cancels ------------------------------------------------
 

@@ -45,6 +45,32 @@ std::string majorTypeName(int format)
     return "unknown";
 }
 
+// libsndfile gives every four-channel extensible WAV or RF64 header the
+// speaker mask of a quad layout. AmbiX channels are no speakers: the mask is
+// set to 0 in the finished file's fmt chunk, found among the first chunks.
+// False when the header cannot be read or written.
+bool clearSpeakerMask(int fd)
+{
+    unsigned char header[512];
+    const ssize_t got = ::pread(fd, header, sizeof header, 0);
+    if (got < 12)
+        return false;
+    for (std::size_t at = 12; at + 8 <= static_cast<std::size_t>(got);) {
+        const std::uint32_t size = static_cast<std::uint32_t>(header[at + 4] | header[at + 5] << 8 |
+                                                              header[at + 6] << 16 | header[at + 7] << 24);
+        if (std::memcmp(header + at, "fmt ", 4) == 0) {
+            const std::size_t mask = at + 8 + 20;
+            if (size < 24 || mask + 4 > static_cast<std::size_t>(got) || header[at + 8] != 0xFE ||
+                header[at + 9] != 0xFF)
+                return true; // not extensible: no mask to clear
+            const unsigned char zeros[4] = {};
+            return ::pwrite(fd, zeros, sizeof zeros, static_cast<off_t>(mask)) == 4;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return false;
+}
+
 } // namespace
 
 OutputFormat chooseOutputFormat(const std::string& path, SampleEncoding encoding, bool fuma)
@@ -135,32 +161,32 @@ InputFile::~InputFile()
 
 namespace {
 
-const char* speakerName(int position)
-{
-    // libsndfile reads a channel mask's front speakers as plain left, right
-    // and centre.
-    switch (position) {
-    case SF_CHANNEL_MAP_LEFT:
-    case SF_CHANNEL_MAP_FRONT_LEFT: return "front left";
-    case SF_CHANNEL_MAP_RIGHT:
-    case SF_CHANNEL_MAP_FRONT_RIGHT: return "front right";
-    case SF_CHANNEL_MAP_CENTER:
-    case SF_CHANNEL_MAP_FRONT_CENTER: return "front centre";
-    case SF_CHANNEL_MAP_REAR_CENTER: return "rear centre";
-    case SF_CHANNEL_MAP_REAR_LEFT: return "rear left";
-    case SF_CHANNEL_MAP_REAR_RIGHT: return "rear right";
-    case SF_CHANNEL_MAP_LFE: return "LFE";
-    case SF_CHANNEL_MAP_SIDE_LEFT: return "side left";
-    case SF_CHANNEL_MAP_SIDE_RIGHT: return "side right";
-    case SF_CHANNEL_MAP_TOP_CENTER: return "top centre";
-    default: return "a speaker";
-    }
-}
+// The speakers of a WAVE_FORMAT_EXTENSIBLE channel mask, bit by bit.
+const char* const kSpeakerNames[18] = {
+    "front left", "front right", "front centre", "LFE", "back left", "back right",
+    "front left of centre", "front right of centre", "back centre", "side left", "side right",
+    "top centre", "top front left", "top front centre", "top front right", "top back left",
+    "top back centre", "top back right"};
 
-bool isSpeaker(int position)
+// The channel mask of a WAVE_FORMAT_EXTENSIBLE header, read from its fmt
+// chunk: libsndfile reports a speaker layout even for a mask of 0, which
+// names no speakers (as an Ambisonic file's should).
+std::uint32_t channelMask(SNDFILE* file)
 {
-    return position != SF_CHANNEL_MAP_INVALID && position != SF_CHANNEL_MAP_MONO &&
-           !(position >= SF_CHANNEL_MAP_AMBISONIC_B_W && position <= SF_CHANNEL_MAP_AMBISONIC_B_Z);
+    SF_CHUNK_INFO wanted{};
+    std::strcpy(wanted.id, "fmt ");
+    wanted.id_size = 4;
+    SF_CHUNK_ITERATOR* chunk = sf_get_chunk_iterator(file, &wanted);
+    SF_CHUNK_INFO format{};
+    if (chunk == nullptr || sf_get_chunk_size(chunk, &format) != SF_ERR_NO_ERROR || format.datalen < 24)
+        return 0;
+    std::vector<unsigned char> bytes(format.datalen);
+    format.data = bytes.data();
+    if (sf_get_chunk_data(chunk, &format) != SF_ERR_NO_ERROR)
+        return 0;
+    const bool extensible = bytes[0] == 0xFE && bytes[1] == 0xFF;
+    return extensible ? static_cast<std::uint32_t>(bytes[20] | bytes[21] << 8 | bytes[22] << 16 | bytes[23] << 24)
+                      : 0;
 }
 
 int bytesPerSample(int format)
@@ -206,13 +232,12 @@ std::vector<std::string> InputFile::oddities() const
         }
     }
 
-    std::vector<int> map(static_cast<std::size_t>(info.channels), SF_CHANNEL_MAP_INVALID);
-    if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, map.data(),
-                   static_cast<int>(map.size() * sizeof(int))) == SF_TRUE &&
-        std::any_of(map.begin(), map.end(), isSpeaker)) {
+    const std::uint32_t mask = type == SF_FORMAT_WAVEX ? channelMask(file) : 0;
+    if (mask != 0) {
         std::string names;
-        for (const int position : map)
-            names.append(names.empty() ? "" : ", ").append(speakerName(position));
+        for (int bit = 0; bit < 18; ++bit)
+            if (mask & (std::uint32_t{1} << bit))
+                names.append(names.empty() ? "" : ", ").append(kSpeakerNames[bit]);
         found.push_back("names speaker channels in its header (" + names +
                         "): taking them as Ambisonic channels all the same");
     }
@@ -234,7 +259,8 @@ std::size_t InputFile::read(float* interleaved, std::size_t frames)
 }
 
 OutputFile::OutputFile(AtomicOutputFile& target, const OutputFormat& format, int sampleRate)
-    : path(target.destinationPath())
+    : path(target.destinationPath()), descriptor(target.descriptor()),
+      speakerMaskToClear((format.sndfileFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64)
 {
     SF_INFO info{};
     info.samplerate = sampleRate;
@@ -278,6 +304,8 @@ void OutputFile::close()
     const std::string message = error == SF_ERR_NO_ERROR ? "" : sndfileMessage(closing);
     if (sf_close(closing) != 0 || error != SF_ERR_NO_ERROR)
         throw failure("cannot write " + path + ": " + (message.empty() ? "closing failed" : message));
+    if (speakerMaskToClear && !clearSpeakerMask(descriptor))
+        throw failure("cannot write " + path + ": the channel mask in its header cannot be cleared");
 }
 
 } // namespace halvorin::render

@@ -85,6 +85,8 @@ public:
 private:
     std::string path;
     SNDFILE* file = nullptr;
+    int descriptor;
+    bool speakerMaskToClear; // libsndfile's quad mask in an AmbiX extensible header
 };
 
 } // namespace halvorin::render
