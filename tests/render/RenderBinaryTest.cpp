@@ -25,15 +25,6 @@ namespace {
 
 const std::string kProbe = PROBE_LIBRARY_PROBE;
 
-Sound ambixSound(std::int64_t frames, int rate = 44100, std::uint32_t seed = 1)
-{
-    Sound sound;
-    sound.sampleRate = rate;
-    sound.channels = 4;
-    sound.samples = testSignal(frames, 4, seed);
-    return sound;
-}
-
 // The end of --list: the factory presets, by the table's names.
 std::string presetListing()
 {
@@ -41,11 +32,6 @@ std::string presetListing()
     for (const FactoryPreset& preset : kFactoryPresets)
         text.append("  ").append(preset.name).append("\n");
     return text;
-}
-
-int lineCount(const std::string& text)
-{
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
 // --- Against the stand-in plug-ins -----------------------------------------

@@ -17,14 +17,6 @@ namespace {
 const std::string kProbe = PROBE_LIBRARY_PROBE;
 const std::string kPlugin = HALVORIN_PLUGIN_PATH;
 
-Sound ambixSound(std::int64_t frames, int rate = 44100, std::uint32_t seed = 1)
-{
-    Sound sound;
-    sound.sampleRate = rate;
-    sound.samples = testSignal(frames, 4, seed);
-    return sound;
-}
-
 // --- --tail auto --------------------------------------------------------------
 
 TEST(RenderTailAuto, EndsAHundredMillisecondsAfterTheLastLoudSampleOnceTheInputIsOver)

@@ -17,25 +17,12 @@ namespace {
 const std::string kProbe = PROBE_LIBRARY_PROBE;
 const std::string kPlugin = HALVORIN_PLUGIN_PATH;
 
-int lineCount(const std::string& text)
-{
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
-
-Sound quietAmbix(std::int64_t frames, int rate = 44100)
-{
-    Sound sound;
-    sound.sampleRate = rate;
-    sound.samples = testSignal(frames, 4);
-    return sound;
-}
-
 // --- Clipping ----------------------------------------------------------------
 
 TEST(RenderClipping, AnIntegerOutputSaysHowManySamplesClippedWhereAndHowLoudEvenWhenQuiet)
 {
     ScratchFolder folder;
-    Sound in = quietAmbix(1000);
+    Sound in = ambixSound(1000);
     for (std::int64_t i = 0; i < 100; ++i)
         in.samples[static_cast<std::size_t>(4 * i)] = 1.5f; // W
     for (std::int64_t i = 500; i < 550; ++i)
@@ -68,7 +55,7 @@ TEST(RenderClipping, AnIntegerOutputSaysHowManySamplesClippedWhereAndHowLoudEven
 TEST(RenderOutputSize, TypesWithThirtyTwoBitSizesRefuseUpFrontWhatWouldOutgrowThem)
 {
     ScratchFolder folder;
-    writeSound(folder.file("in.wav"), quietAmbix(10, 96000));
+    writeSound(folder.file("in.wav"), ambixSound(10, 96000));
     const std::vector<std::string> before = folder.entries();
     // 48 minutes of four float channels at 96 kHz: 4.45 GB.
     for (const std::string output : {"out.aiff", "out.amb"}) {
@@ -111,7 +98,7 @@ TEST(RenderPlot, WithoutGnuplotEverythingButThePlotStillWorks)
 TEST(RenderPlot, WhenDrawingFailsAfterTheRenderTheAudioIsKept)
 {
     ScratchFolder folder;
-    writeSound(folder.file("in.wav"), quietAmbix(500));
+    writeSound(folder.file("in.wav"), ambixSound(500));
     // A gnuplot that passes the check before the render and fails to draw.
     ::mkdir(folder.file("bin").c_str(), 0755);
     writeText(folder.file("bin/gnuplot"),
@@ -132,7 +119,7 @@ TEST(RenderPlot, WhenDrawingFailsAfterTheRenderTheAudioIsKept)
 TEST(RenderPlot, RefusesANameThatIsNotAPngSoNoWavIsOverwritten)
 {
     ScratchFolder folder;
-    writeSound(folder.file("ir.wav"), quietAmbix(10));
+    writeSound(folder.file("ir.wav"), ambixSound(10));
     const std::string original = readText(folder.file("ir.wav"));
     // The picture under the audio's name would have replaced it.
     const ToolRun run = runTool({"--plugin", kProbe, "--impulse", "--plot", folder.file("ir.wav")});
@@ -147,7 +134,7 @@ TEST(RenderPlot, RefusesANameThatIsNotAPngSoNoWavIsOverwritten)
 TEST(RenderRefuses, AnExistingOutputTheUserMayNotWrite)
 {
     ScratchFolder folder;
-    writeSound(folder.file("in.wav"), quietAmbix(100));
+    writeSound(folder.file("in.wav"), ambixSound(100));
     writeText(folder.file("out.wav"), "someone else's file");
     ASSERT_EQ(::chmod(folder.file("out.wav").c_str(), 0444), 0);
     // The folder is open to all, so a rename into it would succeed.
@@ -181,7 +168,7 @@ void PrintTo(const OddInput& c, std::ostream* os)
 // case says.
 void writeOddInput(const std::string& name, const std::string& path)
 {
-    Sound sound = quietAmbix(name == "Empty" ? 0 : 1000);
+    Sound sound = ambixSound(name == "Empty" ? 0 : 1000);
     if (name == "SpeakerMask")
         sound.format = SF_FORMAT_WAVEX | SF_FORMAT_FLOAT;
     if (name != "SpeakerMask") {
@@ -235,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RenderOddInput, TheToolsOwnOutputsAreNotOdd)
 {
     ScratchFolder folder;
-    writeSound(folder.file("in.wav"), quietAmbix(100));
+    writeSound(folder.file("in.wav"), ambixSound(100));
     for (const std::string output : {"out.wav", "out.amb", "out.w64"}) {
         SCOPED_TRACE(output);
         const ToolRun first = runTool({"--plugin", kProbe, "--quiet", "--tail", "0", folder.file("in.wav"),

@@ -91,6 +91,20 @@ std::vector<float> testSignal(std::int64_t frames, int channels, std::uint32_t s
     return samples;
 }
 
+int lineCount(const std::string& text)
+{
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+Sound ambixSound(std::int64_t frames, int rate, std::uint32_t seed)
+{
+    Sound sound;
+    sound.sampleRate = rate;
+    sound.channels = 4;
+    sound.samples = testSignal(frames, 4, seed);
+    return sound;
+}
+
 std::string readText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -48,9 +48,15 @@ struct Sound {
 void writeSound(const std::string& path, const Sound& sound);
 Sound readSound(const std::string& path);
 
+// Lines of text: its newlines.
+int lineCount(const std::string& text);
+
 // Deterministic noise-like test signal: `frames` frames of `channels`
 // channels, values within -0.5..0.5, different per channel.
 std::vector<float> testSignal(std::int64_t frames, int channels, std::uint32_t seed = 1);
+
+// A 4-channel AmbiX sound of testSignal frames.
+Sound ambixSound(std::int64_t frames, int rate = 44100, std::uint32_t seed = 1);
 
 std::string readText(const std::string& path);
 void writeText(const std::string& path, const std::string& text);

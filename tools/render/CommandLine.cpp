@@ -36,6 +36,24 @@ std::optional<int> parseInteger(const std::string& text)
     return value;
 }
 
+// The whole text a whole number from lowest to highest; a usage error
+// "WHAT from LOWEST to HIGHEST, got 'TEXT'" otherwise.
+int integerIn(const std::string& text, int lowest, int highest, const std::string& what)
+{
+    const auto value = parseInteger(text);
+    if (!value || *value < lowest || *value > highest)
+        throw usageError(what + " from " + std::to_string(lowest) + " to " + std::to_string(highest) +
+                         ", got '" + text + "'");
+    return *value;
+}
+
+const std::string& nonEmpty(const std::string& value, const std::string& complaint)
+{
+    if (value.empty())
+        throw usageError(complaint);
+    return value;
+}
+
 ParameterSetting parseSetting(const std::string& text)
 {
     const auto equals = text.rfind('=');
@@ -93,9 +111,7 @@ bool equalIgnoringCase(std::string_view a, std::string_view b)
 void applyValueOption(RenderOptions& options, const std::string& option, const std::string& value)
 {
     if (option == "--plugin") {
-        if (value.empty())
-            throw usageError("--plugin takes a file name");
-        options.pluginPath = value;
+        options.pluginPath = nonEmpty(value, "--plugin takes a file name");
     } else if (option == "--set") {
         options.settings.push_back(parseSetting(value));
     } else if (option == "--impulse-direction") {
@@ -114,33 +130,19 @@ void applyValueOption(RenderOptions& options, const std::string& option, const s
             throw usageError("--tail takes auto or seconds from 0 to 3600, got '" + value + "'");
         options.tailSeconds = *seconds;
     } else if (option == "--rate") {
-        const auto rate = parseInteger(value);
-        if (!rate || *rate < kMinRate || *rate > kMaxRate)
-            throw usageError("--rate takes a sample rate in Hz from 1000 to 768000, got '" + value + "'");
-        options.impulseRate = *rate;
+        options.impulseRate = integerIn(value, kMinRate, kMaxRate, "--rate takes a sample rate in Hz");
     } else if (option == "--preset") {
         options.preset = findPresetName(value);
     } else if (option == "--output-dir") {
-        if (value.empty())
-            throw usageError("--output-dir takes a folder name");
-        options.outputFolder = value;
+        options.outputFolder = nonEmpty(value, "--output-dir takes a folder name");
     } else if (option == "--jobs" || option == "-j") {
-        const auto jobs = parseInteger(value);
-        if (!jobs || *jobs < 1 || *jobs > kMaxJobs)
-            throw usageError(option + " takes a number of files to render at once from 1 to 64, got '" +
-                             value + "'");
-        options.jobs = *jobs;
+        options.jobs = integerIn(value, 1, kMaxJobs, option + " takes a number of files to render at once");
     } else if (option == "--block") {
-        const auto frames = parseInteger(value);
-        if (!frames || *frames < 1 || *frames > kMaxBlockSize)
-            throw usageError("--block takes a frame count from 1 to 65536, got '" + value + "'");
-        options.blockSize = *frames;
+        options.blockSize = integerIn(value, 1, kMaxBlockSize, "--block takes a frame count");
     } else if (option == "--format") {
         options.encoding = parseEncoding(value);
     } else if (option == "--plot") {
-        if (value.empty())
-            throw usageError("--plot takes a file name");
-        options.plotPath = value;
+        options.plotPath = nonEmpty(value, "--plot takes a file name");
     }
 }
 
