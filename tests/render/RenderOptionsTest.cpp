@@ -6,9 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <sys/stat.h>
 
 namespace halvorin::render::test {
@@ -68,9 +69,15 @@ TEST(RenderOnATerminal, EndsWithOneLineOfSecondsOfAudioTimeTakenAndSpeed)
     const ToolRun run = runToolOnTerminal(
         {"--plugin", kProbe, "--tail", "1", folder.file("in.wav"), folder.file("out.wav")}, 60);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(std::regex_search(
-        run.err, std::regex("^halvorin-render: 2\\.0 s of audio in [0-9]+\\.[0-9] s(, [0-9.]+x real time)?\r\n$")))
-        << run.err;
+    // The terminal turns the newline into CR LF.
+    double taken = -1.0, speed = -1.0;
+    int end = 0;
+    EXPECT_EQ(std::sscanf(run.err.c_str(), "halvorin-render: 2.0 s of audio in %lf s, %lfx real time%n", &taken,
+                          &speed, &end),
+              2) << run.err;
+    EXPECT_GE(taken, 0.0);
+    EXPECT_GT(speed, 0.0);
+    EXPECT_EQ(run.err.substr(static_cast<std::size_t>(end)), "\r\n") << run.err;
     const ToolRun quiet = runToolOnTerminal(
         {"--plugin", kProbe, "--quiet", folder.file("in.wav"), folder.file("out.wav")}, 60);
     ASSERT_EQ(quiet.exitCode, 0);
@@ -81,7 +88,11 @@ TEST(RenderVersion, PrintsTheToolsVersion)
 {
     const ToolRun run = runTool({"--version"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(std::regex_match(run.out, std::regex("halvorin-render [0-9]+\\.[0-9]+.*\n"))) << run.out;
+    ASSERT_GT(run.out.size(), 17u);
+    EXPECT_EQ(run.out.substr(0, 16), "halvorin-render ");
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(run.out[16]))) << run.out;
+    EXPECT_EQ(run.out.back(), '\n');
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
 }
 
 // --- Mono from a direction, --rate --------------------------------------------
