@@ -1,10 +1,23 @@
 #include "CommandLine.h"
 #include "ToolError.h"
 
+#include "FactoryPresets.h"
+
 #include <gtest/gtest.h>
+
+#include <cctype>
 
 namespace halvorin::render {
 namespace {
+
+const std::string kFactoryPresetNameForTest(kFactoryPresets.back().name);
+
+std::string upperCase(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
 
 TEST(CommandLine, DefaultsForAPlainRender)
 {
@@ -12,7 +25,7 @@ TEST(CommandLine, DefaultsForAPlainRender)
     EXPECT_EQ(options.inputPath, "in.wav");
     EXPECT_EQ(options.outputPath, "out.wav");
     EXPECT_EQ(options.blockSize, 512);
-    EXPECT_EQ(options.tailSeconds, 3.0);
+    EXPECT_FALSE(options.tailSeconds); // auto: until the reverb has died away
     EXPECT_EQ(options.encoding, SampleEncoding::Default);
     EXPECT_TRUE(options.pluginPath.empty());
     EXPECT_FALSE(options.impulse || options.mono || options.fuma || options.quiet || options.list);
@@ -27,14 +40,52 @@ TEST(CommandLine, ValuesInEitherSpellingAndRepeatedSettingsInOrder)
     EXPECT_EQ(options.tailSeconds, 0.25);
     ASSERT_EQ(options.settings.size(), 3u);
     EXPECT_EQ(options.settings[0].parameter, "Room size");
-    EXPECT_EQ(options.settings[0].value, 0.9f);
+    EXPECT_EQ(options.settings[0].hostValue, 0.9f);
     EXPECT_EQ(options.settings[1].parameter, "4");
-    EXPECT_EQ(options.settings[1].value, 1.0f);
-    EXPECT_EQ(options.settings[2].value, 0.0f);
+    EXPECT_EQ(options.settings[1].hostValue, 1.0f);
+    EXPECT_EQ(options.settings[2].hostValue, 0.0f);
     EXPECT_EQ(options.pluginPath, "lib/Other.so");
     EXPECT_EQ(options.encoding, SampleEncoding::Pcm24);
     EXPECT_EQ(options.plotPath, "p.png");
     EXPECT_TRUE(options.quiet);
+}
+
+TEST(CommandLine, ValuesWithAUnitOrAWordWaitForThePluginsDisplays)
+{
+    const RenderOptions options = parseCommandLine(
+        {"--set", "Wet level=-6 dB", "--set", "Mode=Freeze", "--set", "Dry level=-oo", "--set", "2=50%",
+         "--tail", "auto", "in.wav", "out.wav"});
+    ASSERT_EQ(options.settings.size(), 4u);
+    for (const ParameterSetting& setting : options.settings)
+        EXPECT_FALSE(setting.hostValue) << setting.parameter;
+    EXPECT_EQ(options.settings[0].displayText, "-6 dB");
+    EXPECT_EQ(options.settings[1].displayText, "Freeze");
+    EXPECT_EQ(options.settings[2].displayText, "-oo");
+    EXPECT_EQ(options.settings[3].displayText, "50%");
+    EXPECT_FALSE(options.tailSeconds);
+}
+
+TEST(CommandLine, NewerOptions)
+{
+    const RenderOptions preset = parseCommandLine(
+        {"--preset", upperCase(kFactoryPresetNameForTest), "--tail=2", "in.wav", "out.wav"});
+    EXPECT_EQ(preset.preset, kFactoryPresetNameForTest); // any letter case, the table's spelling back
+    EXPECT_EQ(preset.tailSeconds, 2.0);
+
+    const RenderOptions mono = parseCommandLine({"--mono-direction", "90,10", "in.wav", "out.wav"});
+    EXPECT_TRUE(mono.mono);
+    ASSERT_TRUE(mono.monoDirection);
+    EXPECT_EQ(mono.monoDirection->azimuthDegrees, 90.0);
+    EXPECT_EQ(mono.monoDirection->elevationDegrees, 10.0);
+
+    EXPECT_EQ(parseCommandLine({"--impulse", "--rate", "96000", "ir.wav"}).impulseRate, 96000);
+    EXPECT_TRUE(parseCommandLine({"--version"}).version);
+
+    const RenderOptions batch = parseCommandLine({"-j3", "a.wav", "b.flac", "--output-dir", "out", "c.wav"});
+    EXPECT_EQ(batch.inputPaths, (std::vector<std::string>{"a.wav", "b.flac", "c.wav"}));
+    EXPECT_EQ(batch.outputFolder, "out");
+    EXPECT_EQ(batch.jobs, 3);
+    EXPECT_EQ(parseCommandLine({"-j", "2", "a.wav", "--output-dir=o"}).jobs, 2);
 }
 
 TEST(CommandLine, ImpulseDirectionImpliesImpulseAndTakesNegativeAngles)
@@ -107,15 +158,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"--block", "0", "a.wav", "b.wav"}, "--block takes a frame count"},
         BadCommandLine{{"--block", "65537", "a.wav", "b.wav"}, "--block takes a frame count"},
         BadCommandLine{{"--block", "12x", "a.wav", "b.wav"}, "--block takes a frame count"},
-        BadCommandLine{{"--tail", "-1", "a.wav", "b.wav"}, "--tail takes seconds"},
-        BadCommandLine{{"--tail", "nan", "a.wav", "b.wav"}, "--tail takes seconds"},
+        BadCommandLine{{"--tail", "-1", "a.wav", "b.wav"}, "--tail takes auto or seconds"},
+        BadCommandLine{{"--tail", "nan", "a.wav", "b.wav"}, "--tail takes auto or seconds"},
         BadCommandLine{{"--set", "Room size", "a.wav", "b.wav"}, "--set takes NAME=VALUE"},
         BadCommandLine{{"--set", "=0.5", "a.wav", "b.wav"}, "--set takes NAME=VALUE"},
         BadCommandLine{{"--set", "Room size=1.5", "a.wav", "b.wav"}, "is outside 0..1"},
         BadCommandLine{{"--set", "Room size=-0.1", "a.wav", "b.wav"}, "is outside 0..1"},
-        BadCommandLine{{"--set", "Room size=abc", "a.wav", "b.wav"}, "'abc' is not a number"},
-        BadCommandLine{{"--set", "Room size=", "a.wav", "b.wav"}, "is not a number"},
-        BadCommandLine{{"--set", "Room size=inf", "a.wav", "b.wav"}, "is not a number"},
+        BadCommandLine{{"--set", "Room size=", "a.wav", "b.wav"}, "no value after '='"},
+        BadCommandLine{{"--set", "Room size=inf", "a.wav", "b.wav"}, "is outside 0..1"},
+        BadCommandLine{{"--tail", "autumn", "a.wav", "b.wav"}, "--tail takes auto or seconds"},
+        BadCommandLine{{"--preset", "No Such Preset", "a.wav", "b.wav"}, "no factory preset 'No Such Preset'; there are "},
+        BadCommandLine{{"--rate", "96000", "a.wav", "b.wav"}, "a file keeps its own rate"},
+        BadCommandLine{{"--impulse", "--rate", "999", "ir.wav"}, "--rate takes a sample rate"},
+        BadCommandLine{{"--mono-direction", "0,95", "a.wav", "b.wav"}, "--mono-direction: elevation 95"},
+        BadCommandLine{{"--mono-direction", "0,0", "--fuma", "a.wav", "b.wav"}, "exclude each other"},
+        BadCommandLine{{"-j", "0", "a.wav", "--output-dir", "o"}, "-j takes a number of files"},
+        BadCommandLine{{"--output-dir", "o"}, "needs at least one input file"},
+        BadCommandLine{{"--impulse", "--output-dir", "o"}, "--impulse reads none"},
         BadCommandLine{{"--format", "mp3", "a.wav", "b.wav"}, "--format takes float"},
         BadCommandLine{{"--impulse-direction", "90", "ir.wav"}, "AZIMUTH,ELEVATION"},
         BadCommandLine{{"--impulse-direction", "0,91", "ir.wav"}, "outside -90..90"},

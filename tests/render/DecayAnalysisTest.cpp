@@ -80,5 +80,18 @@ TEST(ReverbTime, NothingForACurveThatHardlyFallsOrIsEmpty)
     EXPECT_FALSE(estimateReverbTime(energyDecayCurve({1, 0, 0, 0, 0, 0}), bin));
 }
 
+TEST(EnergyHistogram, AChannelWhosePeakStaysBelowMinus150DbfsIsSilent)
+{
+    EnergyHistogram energy(4, 10);
+    // Per channel: nothing, rounding noise at -160 dBFS, -140 dBFS, full scale.
+    const float frame[4] = {0.0f, 1e-8f, -1e-7f, 1.0f};
+    energy.add(frame, 1);
+    EXPECT_TRUE(energy.silent(0));
+    EXPECT_TRUE(energy.silent(1));
+    EXPECT_FALSE(energy.silent(2));
+    EXPECT_FALSE(energy.silent(3));
+    EXPECT_EQ(energy.peak(2), static_cast<double>(1e-7f));
+}
+
 } // namespace
 } // namespace halvorin::render

@@ -28,7 +28,7 @@ DecayPlotRequest exampleRequest(const std::string& png)
         channel.reverbTime = ReverbTime{1.0 + 0.1 * c, 30};
         request.channels.push_back(channel);
     }
-    request.channels[2].decayDb.clear(); // a silent channel is left out
+    request.channels[2].decayDb.clear(); // a silent channel: only its key entry
     return request;
 }
 
@@ -69,6 +69,17 @@ TEST(DecayPlot, AMissingPlotterIsAFailureThatSaysWhichProgram)
         FAIL();
     } catch (const ToolError& error) {
         EXPECT_EQ(error.exitCode(), kExitFailure);
+        EXPECT_NE(std::string(error.what()).find("cannot run no-such-plotter-anywhere"), std::string::npos);
+    }
+}
+
+TEST(DecayPlot, TheCheckBeforeARenderPassesWithGnuplotAndFailsWithoutIt)
+{
+    EXPECT_NO_THROW(checkPlotter());
+    try {
+        checkPlotter("no-such-plotter-anywhere");
+        FAIL();
+    } catch (const ToolError& error) {
         EXPECT_NE(std::string(error.what()).find("cannot run no-such-plotter-anywhere"), std::string::npos);
     }
 }

@@ -5,6 +5,8 @@
 #include "DirectHost.h"
 #include "RenderTestSupport.h"
 
+#include "FactoryPresets.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,18 +25,13 @@ namespace {
 
 const std::string kProbe = PROBE_LIBRARY_PROBE;
 
-Sound ambixSound(std::int64_t frames, int rate = 44100, std::uint32_t seed = 1)
+// The end of --list: the factory presets, by the table's names.
+std::string presetListing()
 {
-    Sound sound;
-    sound.sampleRate = rate;
-    sound.channels = 4;
-    sound.samples = testSignal(frames, 4, seed);
-    return sound;
-}
-
-int lineCount(const std::string& text)
-{
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    std::string text = "\n--preset NAME sets all 11 parameters, before any --set:\n";
+    for (const FactoryPreset& preset : kFactoryPresets)
+        text.append("  ").append(preset.name).append("\n");
+    return text;
 }
 
 // --- Against the stand-in plug-ins -----------------------------------------
@@ -49,11 +46,14 @@ TEST(RenderWithProbe, HostCallsBlocksAndSettingsReachThePlugin)
                                  "back<->front=1", "--set", "LEVEL=0.5", folder.file("in.wav"),
                                  folder.file("out.wav")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    // 48 kHz renders, with one line saying the reverb is tuned for 44.1 kHz.
-    EXPECT_EQ(lineCount(run.err), 1) << run.err;
+    // 48 kHz renders, with one line saying the reverb is tuned for 44.1 kHz,
+    // then the settings, each with the plug-in's display.
+    EXPECT_EQ(lineCount(run.err), 3) << run.err;
     EXPECT_EQ(run.err.rfind("halvorin-render: warning: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find("48000 Hz"), std::string::npos);
     EXPECT_NE(run.err.find("44100 Hz"), std::string::npos);
+    EXPECT_NE(run.err.find("\nhalvorin-render: Back<->Front = 1 (1.000%)\nhalvorin-render: Level = 0.5 (0.500)\n"),
+              std::string::npos) << run.err;
 
     const Sound out = readSound(folder.file("out.wav"));
     EXPECT_EQ(out.sampleRate, 48000);
@@ -78,7 +78,15 @@ TEST(RenderWithProbe, AmbixPassesThroughBitForBitWithSilenceAppended)
     EXPECT_EQ(run.out, "");
 
     const Sound out = readSound(folder.file("out.wav"));
-    EXPECT_EQ(out.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    // The extensible header readers expect of four float channels.
+    EXPECT_EQ(out.format, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT);
+    const std::string header = readText(folder.file("out.wav")).substr(0, 512);
+    EXPECT_EQ(header.substr(0, 4), "RIFF"); // small: no RF64
+    // WAVE_FORMAT_EXTENSIBLE with a channel mask of 0: AmbiX channels are no speakers.
+    const std::size_t fmt = header.find("fmt ");
+    ASSERT_NE(fmt, std::string::npos);
+    EXPECT_EQ(header.substr(fmt + 8, 2), "\xFE\xFF");
+    EXPECT_EQ(header.substr(fmt + 28, 4), std::string(4, '\0'));
     EXPECT_FALSE(out.bFormatFlag);
     ASSERT_EQ(out.frames(), 700 + 441);
     std::vector<float> expected = in.samples;
@@ -254,7 +262,13 @@ TEST(RenderWithProbe, ListPrintsEachParameterAsThePluginReportsIt)
     EXPECT_EQ(run.out, "index  name          label  value  display\n"
                        "0      Level         x      1      1.000\n"
                        "1      Room size     size   0.75   0.750\n"
-                       "2      Back<->Front  %      0.5    0.500\n");
+                       "2      Back<->Front  %      0.5    0.500\n"
+                       "\n"
+                       "--set NAME=VALUE takes a bare number as the host value 0..1, or:\n"
+                       "  Level         only a host value 0..1 (its display, 0.000 to 1.000, has no unit to tell it from one)\n"
+                       "  Room size     only a host value 0..1 (its display, 0.000 to 1.000, has no unit to tell it from one)\n"
+                       "  Back<->Front  a host value 0..1 or a display from 0.000% to 1.000%\n" +
+                       presetListing());
     EXPECT_EQ(run.err, "");
 }
 
@@ -352,7 +366,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailureCase{"UnknownOption", {"--plugin", "@probe", "--loud", "@in4.wav", "@out.wav"}, 2, "unknown option --loud"},
         FailureCase{"ValueAboveOne", {"--plugin", "@probe", "--set", "level=2", "@in4.wav", "@out.wav"}, 2, "outside 0..1"},
-        FailureCase{"ValueNotANumber", {"--plugin", "@probe", "--set", "level=loud", "@in4.wav", "@out.wav"}, 2, "is not a number"},
+        FailureCase{"ValueNotADisplay", {"--plugin", "@probe", "--set", "level=loud", "@in4.wav", "@out.wav"}, 2, "--set Level=loud: no host value shows that; Level takes only a host value 0..1"},
+        FailureCase{"UnitThePluginDoesNotShow", {"--plugin", "@probe", "--set", "level=-6dB", "@in4.wav", "@out.wav"}, 2, "--set Level=-6dB: it shows no dB"},
         FailureCase{"UnknownParameterName", {"--plugin", "@probe", "--set", "loudness=0.5", "@in4.wav", "@out.wav"}, 2, "no parameter 'loudness'"},
         FailureCase{"UnknownParameterIndex", {"--plugin", "@probe", "--set", "3=0.5", "@in4.wav", "@out.wav"}, 2, "no parameter '3'"},
         FailureCase{"UnknownOutputType", {"--plugin", "@probe", "@in4.wav", "@out.mp3"}, 2, "cannot tell the file type"},
@@ -503,7 +518,7 @@ TEST_P(RenderMatchesThePlugin, BitForBit)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Sound out = readSound(folder.file("out.wav"));
     EXPECT_EQ(out.sampleRate, c.rate);
-    EXPECT_EQ(out.format, (fuma ? SF_FORMAT_WAVEX : SF_FORMAT_WAV) | SF_FORMAT_FLOAT);
+    EXPECT_EQ(out.format, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT);
 
     std::vector<float> fed = ambixInput;
     fed.resize(fed.size() + 4 * static_cast<std::size_t>(std::llround(c.tailSeconds * c.rate)), 0.0f);
@@ -554,7 +569,7 @@ TEST(RenderWithThePlugin, ListShowsWhatThePluginReports)
     };
     std::string line;
     std::size_t row = 0;
-    for (; std::getline(lines, line); ++row) {
+    for (; std::getline(lines, line) && !line.empty(); ++row) {
         ASSERT_LT(row, direct.size());
         EXPECT_EQ(field(line, 0, name), std::to_string(row));
         EXPECT_EQ(field(line, name, label), direct[row].name);
@@ -574,7 +589,22 @@ TEST(RenderWithThePlugin, ImpulsePlotAndRt60FromTheLibraryBuiltBesideTheTool)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"ir.png", "ir.wav"}));
     EXPECT_EQ(readText(folder.file("ir.png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
-    EXPECT_EQ(readSound(folder.file("ir.wav")).frames(), 1 + 3 * 44100);
+    // The tail ends by itself once every channel has stayed below -90 dBFS
+    // for 100 ms: a unit impulse through the default room reaches that
+    // within a second or two.
+    const Sound ir = readSound(folder.file("ir.wav"));
+    EXPECT_GT(ir.frames(), 44100 / 2);
+    EXPECT_LT(ir.frames(), 4 * 44100);
+    const float quiet = std::pow(10.0f, -90.0f / 20.0f);
+    const auto loudAt = [&](std::int64_t frame) {
+        for (int c = 0; c < 4; ++c)
+            if (std::fabs(ir.at(frame, c)) >= quiet)
+                return true;
+        return false;
+    };
+    for (std::int64_t i = ir.frames() - 4410; i < ir.frames(); ++i)
+        ASSERT_FALSE(loudAt(i)) << "frame " << i;
+    EXPECT_TRUE(loudAt(ir.frames() - 4411));
     // One line per channel, W, Y, Z, X, with a plausible RT60 for the
     // default room.
     for (const std::string channel : {"W", "Y", "Z", "X"}) {

@@ -10,6 +10,9 @@
 #include <stdexcept>
 #include <utility>
 #include <spawn.h>
+#include <grp.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,6 +91,20 @@ std::vector<float> testSignal(std::int64_t frames, int channels, std::uint32_t s
     return samples;
 }
 
+int lineCount(const std::string& text)
+{
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+Sound ambixSound(std::int64_t frames, int rate, std::uint32_t seed)
+{
+    Sound sound;
+    sound.sampleRate = rate;
+    sound.channels = 4;
+    sound.samples = testSignal(frames, 4, seed);
+    return sound;
+}
+
 std::string readText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -129,6 +146,13 @@ private:
     std::vector<char*> pointers;
 };
 
+std::vector<std::string> commandLine(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> commandLine = {program};
+    commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+    return commandLine;
+}
+
 std::vector<std::string> toolCommandLine(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> commandLine = {HALVORIN_RENDER_BINARY};
@@ -136,9 +160,75 @@ std::vector<std::string> toolCommandLine(const std::vector<std::string>& argumen
     return commandLine;
 }
 
+ToolRun finishedRun(pid_t child, const std::string& outPath, const std::string& errPath)
+{
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            throw std::runtime_error(std::string("cannot wait for the tool: ") + std::strerror(errno));
+    }
+    ToolRun run;
+    if (WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        run.signal = WTERMSIG(status);
+    run.out = readText(outPath);
+    run.err = readText(errPath);
+    return run;
+}
+
 } // namespace
 
 ToolRun runTool(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment)
+{
+    return runProgram(HALVORIN_RENDER_BINARY, arguments, environment);
+}
+
+ToolRun runToolOnTerminal(const std::vector<std::string>& arguments, int columns)
+{
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = 24;
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0)
+        throw std::runtime_error(std::string("cannot open a terminal: ") + std::strerror(errno));
+    StringArray argv(toolCommandLine(arguments));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int devNull = ::open("/dev/null", O_RDWR);
+        if (::setsid() < 0 || ::dup2(devNull, STDIN_FILENO) < 0 || ::dup2(devNull, STDOUT_FILENO) < 0 ||
+            ::dup2(slave, STDERR_FILENO) < 0)
+            ::_exit(126);
+        ::execve(argv.data()[0], argv.data(), environ);
+        ::_exit(127);
+    }
+    ::close(slave);
+    std::string received;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got > 0)
+            received.append(buffer, static_cast<std::size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            break; // EIO once the child has closed its side
+    }
+    ::close(master);
+    if (child < 0)
+        throw std::runtime_error(std::string("cannot run the tool: ") + std::strerror(errno));
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ToolRun run;
+    if (WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        run.signal = WTERMSIG(status);
+    run.err = received;
+    return run;
+}
+
+ToolRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& environment)
 {
     ScratchFolder capture;
     const std::string outPath = capture.file("stdout"), errPath = capture.file("stderr");
@@ -160,7 +250,7 @@ ToolRun runTool(const std::vector<std::string>& arguments, const std::map<std::s
     for (const auto& [name, value] : variables)
         environmentText.push_back(name + "=" + value);
     StringArray envp(std::move(environmentText));
-    StringArray argv(toolCommandLine(arguments));
+    StringArray argv(commandLine(program, arguments));
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -172,19 +262,32 @@ ToolRun runTool(const std::vector<std::string>& arguments, const std::map<std::s
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
         throw std::runtime_error(std::string("cannot run the tool: ") + std::strerror(error));
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            throw std::runtime_error(std::string("cannot wait for the tool: ") + std::strerror(errno));
+    return finishedRun(child, outPath, errPath);
+}
+
+ToolRun runToolAsUser(unsigned userId, unsigned groupId, const std::vector<std::string>& arguments)
+{
+    ScratchFolder capture;
+    const std::string outPath = capture.file("stdout"), errPath = capture.file("stderr");
+    StringArray argv(toolCommandLine(arguments));
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0 || err < 0)
+        throw std::runtime_error("cannot capture the tool's output");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only calls that are safe between fork and exec.
+        if (::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0 ||
+            ::setgroups(0, nullptr) != 0 || ::setgid(groupId) != 0 || ::setuid(userId) != 0)
+            ::_exit(126);
+        ::execve(argv.data()[0], argv.data(), environ);
+        ::_exit(127);
     }
-    ToolRun run;
-    if (WIFEXITED(status))
-        run.exitCode = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        run.signal = WTERMSIG(status);
-    run.out = readText(outPath);
-    run.err = readText(errPath);
-    return run;
+    ::close(out);
+    ::close(err);
+    if (child < 0)
+        throw std::runtime_error(std::string("cannot run the tool: ") + std::strerror(errno));
+    return finishedRun(child, outPath, errPath);
 }
 
 int startTool(const std::vector<std::string>& arguments)

@@ -48,9 +48,15 @@ struct Sound {
 void writeSound(const std::string& path, const Sound& sound);
 Sound readSound(const std::string& path);
 
+// Lines of text: its newlines.
+int lineCount(const std::string& text);
+
 // Deterministic noise-like test signal: `frames` frames of `channels`
 // channels, values within -0.5..0.5, different per channel.
 std::vector<float> testSignal(std::int64_t frames, int channels, std::uint32_t seed = 1);
+
+// A 4-channel AmbiX sound of testSignal frames.
+Sound ambixSound(std::int64_t frames, int rate = 44100, std::uint32_t seed = 1);
 
 std::string readText(const std::string& path);
 void writeText(const std::string& path, const std::string& text);
@@ -68,6 +74,18 @@ struct ToolRun {
 // it.
 ToolRun runTool(const std::vector<std::string>& arguments,
                 const std::map<std::string, std::string>& environment = {});
+
+// Runs another program the same way (a copy of the tool elsewhere).
+ToolRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& environment = {});
+
+// Runs the binary with its stderr on a terminal of the given width (a
+// pseudo-terminal); `err` holds what the terminal received.
+ToolRun runToolOnTerminal(const std::vector<std::string>& arguments, int columns);
+
+// The same run as another user (the caller must be root to switch), with
+// the caller's environment.
+ToolRun runToolAsUser(unsigned userId, unsigned groupId, const std::vector<std::string>& arguments);
 
 // Starts the binary without waiting, its output thrown away; for tests that
 // signal it while it runs.

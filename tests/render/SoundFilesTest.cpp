@@ -13,6 +13,7 @@ struct FormatCase {
     int expectedFormat;
     bool expectedFuma;
     bool expectedFlag;
+    bool expectedLimit = false; // 32-bit sizes: at most 4 GiB
 };
 
 void PrintTo(const FormatCase& c, std::ostream* os)
@@ -29,19 +30,25 @@ TEST_P(OutputFormatChoice, FollowsTheExtensionAndTheEncoding)
     EXPECT_EQ(format.sndfileFormat, c.expectedFormat);
     EXPECT_EQ(format.fuma, c.expectedFuma);
     EXPECT_EQ(format.bFormatFlag, c.expectedFlag);
+    EXPECT_EQ(format.maxBytes, c.expectedLimit ? std::int64_t{0xFFFFFFFF} : 0);
+    const int subtype = c.expectedFormat & SF_FORMAT_SUBMASK;
+    EXPECT_EQ(format.integer, subtype != SF_FORMAT_FLOAT && subtype != SF_FORMAT_DOUBLE);
+    EXPECT_EQ(format.bytesPerFrame, subtype == SF_FORMAT_PCM_16 ? 8 : subtype == SF_FORMAT_PCM_24 ? 12
+                                    : subtype == SF_FORMAT_DOUBLE ? 32 : 16);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OutputFormatChoice,
     testing::Values(
-        FormatCase{"a/out.wav", SampleEncoding::Default, false, SF_FORMAT_WAV | SF_FORMAT_FLOAT, false, false},
-        FormatCase{"OUT.WAV", SampleEncoding::Pcm16, false, SF_FORMAT_WAV | SF_FORMAT_PCM_16, false, false},
+        // RF64, which libsndfile writes as a plain WAV while it stays small.
+        FormatCase{"a/out.wav", SampleEncoding::Default, false, SF_FORMAT_RF64 | SF_FORMAT_FLOAT, false, false},
+        FormatCase{"OUT.WAV", SampleEncoding::Pcm16, false, SF_FORMAT_RF64 | SF_FORMAT_PCM_16, false, false},
         // A FuMa render goes back out as FuMa, marked in the header.
-        FormatCase{"out.wav", SampleEncoding::Default, true, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, true, true},
-        FormatCase{"out.amb", SampleEncoding::Pcm24, false, SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, true, true},
+        FormatCase{"out.wav", SampleEncoding::Default, true, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, true, true, true},
+        FormatCase{"out.amb", SampleEncoding::Pcm24, false, SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, true, true, true},
         FormatCase{"out.w64", SampleEncoding::Double, false, SF_FORMAT_W64 | SF_FORMAT_DOUBLE, false, false},
-        FormatCase{"out.aiff", SampleEncoding::Pcm32, false, SF_FORMAT_AIFF | SF_FORMAT_PCM_32, false, false},
-        FormatCase{"out.aif", SampleEncoding::Default, false, SF_FORMAT_AIFF | SF_FORMAT_FLOAT, false, false},
+        FormatCase{"out.aiff", SampleEncoding::Pcm32, false, SF_FORMAT_AIFF | SF_FORMAT_PCM_32, false, false, true},
+        FormatCase{"out.aif", SampleEncoding::Default, false, SF_FORMAT_AIFF | SF_FORMAT_FLOAT, false, false, true},
         FormatCase{"out.flac", SampleEncoding::Default, false, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, false, false},
         FormatCase{"out.flac", SampleEncoding::Pcm16, true, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, true, false},
         FormatCase{"out.caf", SampleEncoding::Float, false, SF_FORMAT_CAF | SF_FORMAT_FLOAT, false, false}));

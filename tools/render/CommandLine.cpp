@@ -2,6 +2,10 @@
 
 #include "ToolError.h"
 
+#include "FactoryPresets.h"
+
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -32,6 +36,24 @@ std::optional<int> parseInteger(const std::string& text)
     return value;
 }
 
+// The whole text a whole number from lowest to highest; a usage error
+// "WHAT from LOWEST to HIGHEST, got 'TEXT'" otherwise.
+int integerIn(const std::string& text, int lowest, int highest, const std::string& what)
+{
+    const auto value = parseInteger(text);
+    if (!value || *value < lowest || *value > highest)
+        throw usageError(what + " from " + std::to_string(lowest) + " to " + std::to_string(highest) +
+                         ", got '" + text + "'");
+    return *value;
+}
+
+const std::string& nonEmpty(const std::string& value, const std::string& complaint)
+{
+    if (value.empty())
+        throw usageError(complaint);
+    return value;
+}
+
 ParameterSetting parseSetting(const std::string& text)
 {
     const auto equals = text.rfind('=');
@@ -41,12 +63,17 @@ ParameterSetting parseSetting(const std::string& text)
     setting.parameter = text.substr(0, equals);
     const std::string valueText = text.substr(equals + 1);
     const auto value = parseNumber(valueText);
-    if (!value || !std::isfinite(*value))
-        throw usageError("--set " + text + ": the value '" + valueText + "' is not a number");
-    if (*value < 0.0 || *value > 1.0)
-        throw usageError("--set " + text + ": the value " + valueText +
-                         " is outside 0..1 (parameters take the host's normalised value)");
-    setting.value = static_cast<float>(*value);
+    if (!value) {
+        if (valueText.find_first_not_of(' ') == std::string::npos)
+            throw usageError("--set " + text + ": no value after '='");
+        setting.displayText = valueText; // matched against the plug-in's displays later
+        return setting;
+    }
+    if (!std::isfinite(*value) || *value < 0.0 || *value > 1.0)
+        throw usageError("--set " + text + ": the bare number " + valueText +
+                         " is outside 0..1 (a bare number is the host's normalised value; "
+                         "give a unit, as in -6dB or 50%, for what the plug-in displays)");
+    setting.hostValue = static_cast<float>(*value);
     return setting;
 }
 
@@ -68,36 +95,54 @@ SampleEncoding parseEncoding(const std::string& text)
 bool takesValue(const std::string& option)
 {
     return option == "--plugin" || option == "--set" || option == "--impulse-direction" ||
-           option == "--tail" || option == "--block" || option == "--format" || option == "--plot";
+           option == "--tail" || option == "--block" || option == "--format" || option == "--plot" ||
+           option == "--preset" || option == "--rate" || option == "--mono-direction" ||
+           option == "--output-dir" || option == "--jobs" || option == "-j";
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
 }
 
 void applyValueOption(RenderOptions& options, const std::string& option, const std::string& value)
 {
     if (option == "--plugin") {
-        if (value.empty())
-            throw usageError("--plugin takes a file name");
-        options.pluginPath = value;
+        options.pluginPath = nonEmpty(value, "--plugin takes a file name");
     } else if (option == "--set") {
         options.settings.push_back(parseSetting(value));
     } else if (option == "--impulse-direction") {
         options.impulse = true;
         options.impulseDirection = parseDirection(value);
+    } else if (option == "--mono-direction") {
+        options.mono = true;
+        options.monoDirection = parseDirection(value, option);
     } else if (option == "--tail") {
+        if (value == "auto") {
+            options.tailSeconds.reset();
+            return;
+        }
         const auto seconds = parseNumber(value);
         if (!seconds || !(*seconds >= 0.0 && *seconds <= kMaxTailSeconds))
-            throw usageError("--tail takes seconds from 0 to 3600, got '" + value + "'");
+            throw usageError("--tail takes auto or seconds from 0 to 3600, got '" + value + "'");
         options.tailSeconds = *seconds;
+    } else if (option == "--rate") {
+        options.impulseRate = integerIn(value, kMinRate, kMaxRate, "--rate takes a sample rate in Hz");
+    } else if (option == "--preset") {
+        options.preset = findPresetName(value);
+    } else if (option == "--output-dir") {
+        options.outputFolder = nonEmpty(value, "--output-dir takes a folder name");
+    } else if (option == "--jobs" || option == "-j") {
+        options.jobs = integerIn(value, 1, kMaxJobs, option + " takes a number of files to render at once");
     } else if (option == "--block") {
-        const auto frames = parseInteger(value);
-        if (!frames || *frames < 1 || *frames > kMaxBlockSize)
-            throw usageError("--block takes a frame count from 1 to 65536, got '" + value + "'");
-        options.blockSize = *frames;
+        options.blockSize = integerIn(value, 1, kMaxBlockSize, "--block takes a frame count");
     } else if (option == "--format") {
         options.encoding = parseEncoding(value);
     } else if (option == "--plot") {
-        if (value.empty())
-            throw usageError("--plot takes a file name");
-        options.plotPath = value;
+        options.plotPath = nonEmpty(value, "--plot takes a file name");
     }
 }
 
@@ -105,6 +150,8 @@ bool applyFlag(RenderOptions& options, const std::string& option)
 {
     if (option == "--help" || option == "-h")
         options.help = true;
+    else if (option == "--version")
+        options.version = true;
     else if (option == "--list")
         options.list = true;
     else if (option == "--impulse")
@@ -127,6 +174,14 @@ void assignPositionals(RenderOptions& options, const std::vector<std::string>& p
             throw usageError("--list takes no file names");
         return;
     }
+    if (!options.outputFolder.empty()) {
+        if (options.impulse)
+            throw usageError("--output-dir takes input files, and --impulse reads none");
+        if (positionals.empty())
+            throw usageError("--output-dir needs at least one input file");
+        options.inputPaths = positionals;
+        return;
+    }
     if (options.impulse) {
         if (positionals.size() > 1)
             throw usageError("--impulse takes one file name, the output");
@@ -139,7 +194,8 @@ void assignPositionals(RenderOptions& options, const std::vector<std::string>& p
     if (positionals.size() != 2)
         throw usageError(positionals.empty() ? "no input and output file given (see --help)"
                          : positionals.size() == 1 ? "no output file given (see --help)"
-                                                   : "too many file names (see --help)");
+                                                   : "too many file names (several inputs need "
+                                                     "--output-dir DIR; see --help)");
     options.inputPath = positionals[0];
     options.outputPath = positionals[1];
 }
@@ -153,20 +209,35 @@ void checkCombinations(const RenderOptions& options)
                          " describes an input file, and --impulse reads none");
     if (options.list && options.impulse)
         throw usageError("--list and --impulse exclude each other");
+    if (options.impulseRate && !options.impulse)
+        throw usageError("--rate sets the rate of an --impulse render; a file keeps its own rate");
+    if (options.list && !options.outputFolder.empty())
+        throw usageError("--list and --output-dir exclude each other");
 }
 
 } // namespace
 
-Direction parseDirection(const std::string& text)
+std::string findPresetName(const std::string& name)
+{
+    std::string names;
+    for (const FactoryPreset& preset : kFactoryPresets) {
+        if (equalIgnoringCase(preset.name, name))
+            return std::string(preset.name);
+        names.append(names.empty() ? "" : ", ").append(preset.name);
+    }
+    throw usageError("no factory preset '" + name + "'; there are " + names);
+}
+
+Direction parseDirection(const std::string& text, const std::string& option)
 {
     const auto comma = text.find(',');
     const auto azimuth = comma == std::string::npos ? std::nullopt : parseNumber(text.substr(0, comma));
     const auto elevation =
         comma == std::string::npos ? std::nullopt : parseNumber(text.substr(comma + 1));
     if (!azimuth || !elevation || !std::isfinite(*azimuth) || !std::isfinite(*elevation))
-        throw usageError("--impulse-direction takes AZIMUTH,ELEVATION in degrees, got '" + text + "'");
+        throw usageError(option + " takes AZIMUTH,ELEVATION in degrees, got '" + text + "'");
     if (*elevation < -90.0 || *elevation > 90.0)
-        throw usageError("--impulse-direction: elevation " + text.substr(comma + 1) +
+        throw usageError(option + ": elevation " + text.substr(comma + 1) +
                          " is outside -90..90 degrees");
     return Direction{*azimuth, *elevation};
 }
@@ -186,6 +257,10 @@ RenderOptions parseCommandLine(const std::vector<std::string>& arguments)
             optionsEnded = true;
             continue;
         }
+        if (argument.rfind("-j", 0) == 0 && argument.size() > 2 && argument[2] != '=') {
+            applyValueOption(options, "-j", argument.substr(2)); // -j4
+            continue;
+        }
         const auto equals = argument.find('=');
         const std::string option = argument.substr(0, equals);
         if (takesValue(option)) {
@@ -202,7 +277,7 @@ RenderOptions parseCommandLine(const std::vector<std::string>& arguments)
             throw usageError("unknown option " + argument + " (see --help)");
         }
     }
-    if (options.help)
+    if (options.help || options.version)
         return options;
     checkCombinations(options);
     assignPositionals(options, positionals);
@@ -212,8 +287,9 @@ RenderOptions parseCommandLine(const std::vector<std::string>& arguments)
 std::string usageText()
 {
     return R"(Usage: halvorin-render [OPTIONS] INPUT OUTPUT
+       halvorin-render [OPTIONS] INPUT... --output-dir DIR [-j N]
        halvorin-render --impulse [OPTIONS] [OUTPUT]
-       halvorin-render --list [--plugin PATH] [--set NAME=VALUE]...
+       halvorin-render --list [--plugin PATH] [--preset NAME] [--set NAME=VALUE]...
 
 Runs a first-order Ambisonic file (AmbiX: channels W, Y, Z, X, SN3D) through
 the Halvorin 2 plug-in, loaded the way a host loads it, and writes the result.
@@ -221,30 +297,52 @@ Input: WAV, W64, AIFF, FLAC or CAF. The output's type follows its extension
 (.wav .w64 .aif .aiff .flac .caf .amb) and its rate is the input's.
 
   --set NAME=VALUE     set a parameter before rendering; NAME as --list shows
-                       it (any case) or its index, VALUE the normalised 0..1
-                       value. Repeatable; later ones win.
+                       it (any case) or its index. VALUE is a bare number, the
+                       host's normalised 0..1 value, or what the plug-in
+                       displays: with its unit (-6dB, "0 dB", 50%), -oo, or a
+                       word (Freeze, "W Reverb"). Repeatable; later ones win.
+  --preset NAME        a factory preset (see --list), applied before any --set
   --list               print each parameter's index, name, label, value and
-                       display text, after any --set, and exit
+                       display text, after any --preset and --set, what --set
+                       takes for each, and the factory presets; then exit
   --mono               INPUT has one channel: an omnidirectional source in W
+  --mono-direction AZ,EL
+                       INPUT has one channel: a plane wave from azimuth AZ
+                       (to the left of the front) and elevation EL, in degrees
   --fuma               INPUT is FuMa B-format (W, X, Y, Z; W at -3 dB) even
                        without the B-format flag; the output is FuMa too
   --impulse            render the impulse response: a unit impulse in W
   --impulse-direction AZ,EL
                        a plane-wave impulse from azimuth AZ (to the left of
                        the front) and elevation EL (up), in degrees
-  --tail SECONDS       silence appended so the reverb rings out (default 3)
+  --rate HZ            the sample rate of an --impulse render (default 44100,
+                       the rate the reverb is tuned for)
+  --tail auto|SECONDS  how long the reverb rings out after the input: auto
+                       (default) until every channel has stayed below
+                       -90 dBFS for 100 ms, at most 60 s; or a fixed length
   --block FRAMES       frames per process call (default 512)
   --format ENCODING    float (default; 24-bit for FLAC), double, pcm16, pcm24
-                       or pcm32
+                       or pcm32. Integer samples louder than full scale clip,
+                       and the tool says how many.
   --plot FILE.png      picture of each channel's energy decay with its RT60;
-                       the RT60 figures print on stdout as well
+                       the RT60 figures print on stdout as well (needs gnuplot)
+  --output-dir DIR     with several inputs: write each into DIR under its own
+                       name
+  -j N, --jobs N       render N files at once (default: one per core)
   --plugin PATH        the plug-in library (default: Halvorin2.so beside the
-                       tool, or ../plugin/Halvorin2.so from the build tree,
-                       or ../lib/vst/Halvorin2.so from an install prefix)
-  --quiet, -q          no progress bar and no notes on stderr
+                       tool, ../plugin/ from the build tree, ../lib/vst/ from
+                       an install prefix, then each folder of VST_PATH,
+                       ~/.vst, ~/.lxvst, /usr/local/lib/vst, /usr/lib/vst,
+                       /usr/local/lib/lxvst, /usr/lib/lxvst)
+  --quiet, -q          no progress bar and no notes on stderr (warnings and
+                       clipping reports still appear)
+  --version            the tool's version
   --help, -h           this text
 
-Exit status: 0 done, 2 a mistake on the command line, 1 any other failure.
+Exit status: 0 done, 2 a mistake on the command line, 1 any other failure
+(with several inputs: any file failed). Ended by a signal, the tool removes
+its temporary files and dies of that signal, so a shell reports 128 + its
+number (130 for Ctrl-C).
 )";
 }
 

@@ -17,38 +17,57 @@ struct Direction {
     double elevationDegrees = 0.0;
 };
 
-// "AZIMUTH,ELEVATION" in degrees, as --impulse-direction takes it; a
-// usage error otherwise.
-Direction parseDirection(const std::string& text);
+// "AZIMUTH,ELEVATION" in degrees, as --impulse-direction and
+// --mono-direction take it; a usage error naming the option otherwise.
+Direction parseDirection(const std::string& text, const std::string& option = "--impulse-direction");
 
 // One --set: the parameter as the user named it (a name or an index, still
-// unresolved because only the loaded plug-in knows its names) and the
-// normalised value, already checked to lie in 0..1.
+// unresolved because only the loaded plug-in knows its names) and its value:
+// a bare number is the normalised host value, already checked to lie in
+// 0..1; anything else (a unit, a word, -oo) is text the plug-in's own
+// displays are matched against once it is loaded.
 struct ParameterSetting {
     std::string parameter;
-    float value = 0.0f;
+    std::optional<float> hostValue;
+    std::string displayText; // set when hostValue is not
 };
 
 struct RenderOptions {
     bool help = false;
+    bool version = false;
     bool list = false;
     bool impulse = false;
     std::optional<Direction> impulseDirection;
     bool mono = false;
+    std::optional<Direction> monoDirection; // a mono input as a plane wave
     bool fuma = false;
     bool quiet = false;
     std::string inputPath;
     std::string outputPath; // may stay empty only for --list, or --impulse with --plot
+    // Several inputs with --output-dir: each rendered into the folder under
+    // its own name, `jobs` at a time (0: one per core).
+    std::vector<std::string> inputPaths;
+    std::string outputFolder;
+    int jobs = 0;
     std::string plotPath;
     std::string pluginPath; // empty: the library built or installed beside the tool
     int blockSize = 512;
-    double tailSeconds = 3.0;
+    std::optional<double> tailSeconds; // nothing: until the reverb has died away
+    std::optional<int> impulseRate;    // --rate, for --impulse
+    std::string preset;                // a factory preset's name, applied before --set
     SampleEncoding encoding = SampleEncoding::Default;
     std::vector<ParameterSetting> settings;
 };
 
 inline constexpr int kMaxBlockSize = 65536;
 inline constexpr double kMaxTailSeconds = 3600.0;
+inline constexpr int kMaxJobs = 64;
+inline constexpr int kMinRate = 1000;
+inline constexpr int kMaxRate = 768000;
+
+// Finds a factory preset by its name, letter case ignored; a usage error
+// listing the names otherwise. Returns the name as the table spells it.
+std::string findPresetName(const std::string& name);
 
 // Parses the arguments after the program name. Throws a usage ToolError
 // naming the first mistake.

@@ -1,5 +1,6 @@
 #include "DecayAnalysis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -7,8 +8,13 @@ namespace halvorin::render {
 
 EnergyHistogram::EnergyHistogram(int channels, std::size_t framesPerBin)
     : binFrames(framesPerBin == 0 ? 1 : framesPerBin), framesInLastBin(binFrames),
-      bins(static_cast<std::size_t>(channels))
+      bins(static_cast<std::size_t>(channels)), peaks(static_cast<std::size_t>(channels), 0.0)
 {
+}
+
+bool EnergyHistogram::silent(int channel) const
+{
+    return !(peak(channel) >= std::pow(10.0, kSilentPeakDb / 20.0));
 }
 
 void EnergyHistogram::add(const float* interleaved, std::size_t frames)
@@ -23,6 +29,7 @@ void EnergyHistogram::add(const float* interleaved, std::size_t frames)
         for (std::size_t c = 0; c < channelCount; ++c) {
             const double sample = interleaved[i * channelCount + c];
             bins[c].back() += sample * sample;
+            peaks[c] = std::max(peaks[c], std::fabs(sample));
         }
         ++framesInLastBin;
     }

@@ -22,12 +22,20 @@ public:
     {
         return bins[static_cast<std::size_t>(channel)];
     }
+    // The largest magnitude seen in the channel.
+    double peak(int channel) const { return peaks[static_cast<std::size_t>(channel)]; }
+    // Below -150 dBFS at its peak: nothing a listener or a measurement could
+    // use, only the rounding left where the plug-in cancels a channel.
+    bool silent(int channel) const;
 
 private:
     std::size_t binFrames;
     std::size_t framesInLastBin;
     std::vector<std::vector<double>> bins;
+    std::vector<double> peaks;
 };
+
+inline constexpr double kSilentPeakDb = -150.0;
 
 // Energy decay curve by backward integration: level k is the energy from
 // the start of bin k to the end, relative to the whole, in dB (0 dB at bin 0,

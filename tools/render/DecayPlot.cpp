@@ -111,16 +111,19 @@ void writeScript(const std::string& path, const DecayPlotRequest& request)
               "set arrow 1 from graph 0, first -60 to graph 1, first -60 nohead dt 2 lw 1.5 lc rgb '#888888'\n"
               "set label 1 '-60 dB' at graph 0.01, first -57.5 tc rgb '#666666'\n";
     std::string plots;
+    bool anyCurve = false;
     for (std::size_t c = 0; c < request.channels.size(); ++c) {
         const ChannelDecay& channel = request.channels[c];
-        if (channel.decayDb.empty())
-            continue; // silent: nothing to draw; the tool says so in text
         if (!plots.empty())
             plots += ", \\\n     ";
-        plots += "ARG2 using 1:" + std::to_string(c + 2) + " with lines lw 2.5 lc rgb '" +
-                 kChannelColours[c % 4] + "' title '" + reverbTimeText(channel) + "'";
+        // A silent channel has no curve, only its entry in the key saying so.
+        plots += (channel.decayDb.empty() ? std::string("keyentry")
+                                          : "ARG2 using 1:" + std::to_string(c + 2)) +
+                 " with lines lw 2.5 lc rgb '" + kChannelColours[c % 4] + "' title '" +
+                 reverbTimeText(channel) + "'";
+        anyCurve = anyCurve || !channel.decayDb.empty();
     }
-    if (plots.empty())
+    if (!anyCurve)
         script << "set label 2 'all channels silent' at graph 0.5, graph 0.5 center\n"
                   "plot 2 notitle lc rgb '#ffffff'\n";
     else
@@ -150,6 +153,40 @@ bool looksLikePng(const std::string& path)
     return png && std::memcmp(signature, "\x89PNG\r\n\x1a\n", 8) == 0;
 }
 
+// Runs gnuplot with the arguments, its messages into the log; a failure
+// naming the reason when it cannot be started or ends with an error.
+void runGnuplot(const std::string& gnuplot, const std::vector<std::string>& gnuplotArguments,
+                const std::string& logPath)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> arguments = {gnuplot};
+    arguments.insert(arguments.end(), gnuplotArguments.begin(), gnuplotArguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    pid_t child = 0;
+    const int spawnError =
+        ::posix_spawnp(&child, gnuplot.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawnError != 0)
+        throw failure("cannot run " + gnuplot + " to draw the plot: " +
+                      std::strerror(spawnError) + " (Debian package gnuplot-nox)");
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            throw failure("lost track of " + gnuplot + ": " + std::strerror(errno));
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw failure(gnuplot + " could not draw the plot: " + firstLineOf(logPath));
+}
+
 } // namespace
 
 std::string reverbTimeText(const ChannelDecay& channel)
@@ -162,6 +199,13 @@ std::string reverbTimeText(const ChannelDecay& channel)
            (channel.reverbTime->fitRangeDb == 20 ? " (from a 20 dB fall)" : "");
 }
 
+void checkPlotter(const std::string& gnuplot)
+{
+    ScratchFolder scratch;
+    const std::string logPath = scratch.file("gnuplot.log");
+    runGnuplot(gnuplot, {"-e", "set terminal pngcairo"}, logPath);
+}
+
 void drawDecayPlot(const DecayPlotRequest& request)
 {
     ScratchFolder scratch;
@@ -171,33 +215,7 @@ void drawDecayPlot(const DecayPlotRequest& request)
     writeData(dataPath, request);
     writeScript(scriptPath, request);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> arguments = {request.gnuplot, "-c", scriptPath, request.pngPath,
-                                          dataPath, request.title};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    pid_t child = 0;
-    const int spawnError =
-        ::posix_spawnp(&child, request.gnuplot.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawnError != 0)
-        throw failure("cannot run " + request.gnuplot + " to draw the plot: " +
-                      std::strerror(spawnError) + " (Debian package gnuplot-nox)");
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            throw failure("lost track of " + request.gnuplot + ": " + std::strerror(errno));
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw failure(request.gnuplot + " could not draw the plot: " + firstLineOf(logPath));
+    runGnuplot(request.gnuplot, {"-c", scriptPath, request.pngPath, dataPath, request.title}, logPath);
     if (!looksLikePng(request.pngPath))
         throw failure(request.gnuplot + " wrote no PNG picture: " + firstLineOf(logPath));
 }

@@ -10,7 +10,8 @@ namespace halvorin::render {
 
 struct ChannelDecay {
     std::string name;             // W, Y, Z or X
-    std::vector<double> decayDb;  // energyDecayCurve; empty for a silent channel
+    std::vector<double> decayDb;  // energyDecayCurve; empty for a silent channel (drawn as a
+                                  // key entry only)
     std::optional<ReverbTime> reverbTime;
 };
 
@@ -25,6 +26,11 @@ struct DecayPlotRequest {
 
 // The legend text of one channel, also what the tool prints: "W  RT60 1.17 s".
 std::string reverbTimeText(const ChannelDecay& channel);
+
+// Checks before a render that gnuplot runs and has its PNG terminal, so a
+// long render is not wasted on a plot that cannot be drawn. Throws a failure
+// saying why not.
+void checkPlotter(const std::string& gnuplot = "gnuplot");
 
 // Draws the decay curves, in dB over seconds, as a PNG with gnuplot's cairo
 // terminal. The data and the script go into a private temporary folder; the

@@ -6,25 +6,32 @@
 
 namespace halvorin::render {
 
-// A one-line progress bar, redrawn in place with a carriage return. It
-// appears only once a render has taken about a second, so short renders
-// print nothing, and it redraws at most ten times a second. The caller
-// enables it only when stderr is a terminal and --quiet is not given.
+// A one-line progress bar, redrawn in place with a carriage return, never
+// wider than the terminal (so it cannot wrap into a trail of lines), with the
+// time left. It appears only once a render has taken about a second, so
+// short renders draw no bar, and it redraws at most ten times a second. The
+// caller enables it only when stderr is a terminal and --quiet is not given;
+// then finish ends it with one line of seconds of audio, seconds taken and
+// the speed against real time.
 class ProgressBar {
 public:
     using Clock = std::function<double()>; // seconds, from any origin
 
-    ProgressBar(std::FILE* stream, bool enabled, Clock clock = steadySeconds);
+    // `columns` is the terminal's width.
+    ProgressBar(std::FILE* stream, bool enabled, int columns, Clock clock = steadySeconds);
 
     void update(std::int64_t framesDone, std::int64_t framesTotal);
-    // Removes the bar, if one was drawn, so the next line starts clean.
-    void finish();
+    // Replaces the bar, if one was drawn, with the summary line.
+    void finish(double secondsOfAudio);
 
     static double steadySeconds();
+    // The width of the terminal on the descriptor, or 80 when it tells none.
+    static int terminalColumns(int descriptor);
 
 private:
     std::FILE* stream;
     bool enabled;
+    int columns;
     Clock clock;
     double started;
     double lastDrawn = -1.0;

@@ -2,8 +2,11 @@
 
 #include "AmbisonicConversion.h"
 #include "AtomicOutputFile.h"
+#include "ClippingReport.h"
 #include "DecayAnalysis.h"
 #include "DecayPlot.h"
+#include "FactoryPresets.h"
+#include "ParameterText.h"
 #include "PathNames.h"
 #include "PluginHost.h"
 #include "PluginLocation.h"
@@ -13,19 +16,70 @@
 #include "ToolError.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+
+#ifndef HALVORIN_VERSION
+#define HALVORIN_VERSION "unknown"
+#endif
 
 namespace halvorin::render {
 namespace {
 
 constexpr int kTunedRate = 44100;
-const char* const kChannelNames[4] = {"W", "Y", "Z", "X"};
+constexpr std::array<const char*, 4> kAmbixChannelNames = {"W", "Y", "Z", "X"};
+constexpr std::array<const char*, 4> kFumaChannelNames = {"W", "X", "Y", "Z"};
+
+// --tail auto: the render ends once every channel has stayed below -90 dBFS
+// for 100 ms after the input, or after 60 s of tail (Freeze never decays).
+constexpr double kQuietDb = -90.0;
+constexpr double kQuietSeconds = 0.1;
+constexpr double kAutoTailCapSeconds = 60.0;
+
+// Files are read and written this many frames at a time, whatever the
+// block size, so a small --block costs process calls but no extra I/O.
+constexpr std::size_t kFileChunkFrames = 65536;
+
+// Lines on stderr, each whole: several files may render at once.
+class Messages {
+public:
+    Messages(std::string subject, bool quiet) : prefix("halvorin-render: " + subject), quietNotes(quiet) {}
+
+    void note(const std::string& text) const
+    {
+        if (!quietNotes)
+            line(text);
+    }
+    void warning(const std::string& text) const { line("warning: " + text); }
+    void line(const std::string& text) const
+    {
+        const std::lock_guard lock(stderrLock());
+        std::fprintf(stderr, "%s%s\n", prefix.c_str(), text.c_str());
+        std::fflush(stderr);
+    }
+    static std::mutex& stderrLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+
+private:
+    std::string prefix;
+    bool quietNotes;
+};
 
 // Where a path would live: its folder resolved, its own name as written. Used
 // to compare two paths of which one or both do not exist yet.
@@ -51,19 +105,35 @@ bool sameFile(const std::string& a, const std::string& b)
     return placeOf(a) == placeOf(b);
 }
 
-void refuseOverlaps(const RenderOptions& options)
+bool endsWithIgnoringCase(const std::string& text, const std::string& ending)
 {
-    if (!options.inputPath.empty() && !options.outputPath.empty() &&
-        sameFile(options.inputPath, options.outputPath))
-        throw usageError("the output " + options.outputPath +
-                         " is the input file; the input is never overwritten");
-    if (!options.inputPath.empty() && !options.plotPath.empty() &&
-        sameFile(options.inputPath, options.plotPath))
-        throw usageError("the plot " + options.plotPath +
-                         " is the input file; the input is never overwritten");
-    if (!options.outputPath.empty() && !options.plotPath.empty() &&
-        sameFile(options.outputPath, options.plotPath))
-        throw usageError("the plot and the output are the same file " + options.plotPath);
+    return text.size() >= ending.size() &&
+           std::equal(ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()),
+                      [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
+}
+
+void refuseOverlaps(const std::string& input, const std::string& output, const std::string& plot)
+{
+    if (!input.empty() && !output.empty() && sameFile(input, output))
+        throw usageError("the output " + output + " is the input file; the input is never overwritten");
+    if (!plot.empty() && !endsWithIgnoringCase(plot, ".png"))
+        throw usageError("the plot " + plot + " is a PNG picture and needs a name ending in .png");
+    if (!input.empty() && !plot.empty() && sameFile(input, plot))
+        throw usageError("the plot " + plot + " is the input file; the input is never overwritten");
+    if (!output.empty() && !plot.empty() && sameFile(output, plot))
+        throw usageError("the plot and the output are the same file " + plot);
+}
+
+// An existing file the user may not write is not replaced behind its back:
+// the rename would succeed where writing into it would not.
+void refuseUnwritable(const std::string& path)
+{
+    struct stat status {};
+    if (path.empty() || ::stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
+        return;
+    if (::access(path.c_str(), W_OK) != 0)
+        throw failure("cannot write " + path + ": " + std::strerror(errno) +
+                      " (the existing file is not yours to write; it is left as it is)");
 }
 
 std::string channelCountText(int channels)
@@ -76,20 +146,62 @@ struct ResolvedSetting {
     float value;
 };
 
-std::vector<ResolvedSetting> resolveSettings(const PluginHost& host, const RenderOptions& options)
+// The preset's eleven values, then each --set, as parameter indices and host
+// values. Display texts are matched on an instance of their own, since the
+// search sweeps the parameter through its range.
+std::vector<ResolvedSetting> resolveSettings(const std::string& pluginPath, const PluginHost& host,
+                                             const RenderOptions& options)
 {
     std::vector<ResolvedSetting> resolved;
+    if (!options.preset.empty()) {
+        const auto preset = std::find_if(kFactoryPresets.begin(), kFactoryPresets.end(),
+                                         [&](const FactoryPreset& p) { return p.name == options.preset; });
+        if (host.parameterCount() != static_cast<int>(preset->values.size()))
+            throw failure("the plug-in has " + std::to_string(host.parameterCount()) +
+                          " parameters; a factory preset sets " + std::to_string(preset->values.size()));
+        for (std::size_t i = 0; i < preset->values.size(); ++i)
+            resolved.push_back({static_cast<int>(i), preset->values[i]});
+    }
+    std::unique_ptr<PluginHost> scratch;
     for (const ParameterSetting& setting : options.settings) {
         const auto index = host.findParameter(setting.parameter);
         if (!index)
             throw usageError("the plug-in has no parameter '" + setting.parameter +
                              "' (--list shows their names and indices)");
-        resolved.push_back({*index, setting.value});
+        if (setting.hostValue) {
+            resolved.push_back({*index, *setting.hostValue});
+            continue;
+        }
+        if (!scratch)
+            scratch = std::make_unique<PluginHost>(pluginPath);
+        resolved.push_back({*index, hostValueShowing(*scratch, *index, setting.displayText)});
     }
     return resolved;
 }
 
-void printParameters(const PluginHost& host)
+// Each parameter the settings changed, once, in the order first changed:
+// "Wet level = 0.167 (-6.0 dB)", with the host value last set and the
+// display the plug-in shows for it now.
+std::vector<std::string> settingLines(const PluginHost& host, const std::vector<ResolvedSetting>& settings)
+{
+    std::vector<int> order;
+    for (const ResolvedSetting& setting : settings)
+        if (std::find(order.begin(), order.end(), setting.index) == order.end())
+            order.push_back(setting.index);
+    std::vector<std::string> lines;
+    for (const int index : order) {
+        float value = 0.0f;
+        for (const ResolvedSetting& setting : settings)
+            if (setting.index == index)
+                value = setting.value;
+        char number[32];
+        std::snprintf(number, sizeof number, "%.4g", static_cast<double>(value));
+        lines.push_back(host.parameterName(index) + " = " + number + " (" + displayWithUnit(host, index) + ")");
+    }
+    return lines;
+}
+
+void printParameters(PluginHost& host, const std::string& pluginPath)
 {
     struct Row {
         std::string index, name, label, value, display;
@@ -113,6 +225,16 @@ void printParameters(const PluginHost& host)
                     static_cast<int>(widths[1]), row.name.c_str(), static_cast<int>(widths[2]),
                     row.label.c_str(), static_cast<int>(widths[3]), row.value.c_str(),
                     row.display.c_str());
+
+    // What --set takes for each, learnt from a second instance.
+    PluginHost scratch(pluginPath);
+    std::printf("\n--set NAME=VALUE takes a bare number as the host value 0..1, or:\n");
+    for (int i = 0; i < host.parameterCount(); ++i)
+        std::printf("  %-*s  %s\n", static_cast<int>(widths[1]), host.parameterName(i).c_str(),
+                    acceptedText(describeDisplays(scratch, i)).c_str());
+    std::printf("\n--preset NAME sets all %zu parameters, before any --set:\n", kFactoryPresets[0].values.size());
+    for (const FactoryPreset& preset : kFactoryPresets)
+        std::printf("  %.*s\n", static_cast<int>(preset.name.size()), preset.name.data());
 }
 
 std::string impulseDescription(const RenderOptions& options)
@@ -125,16 +247,12 @@ std::string impulseDescription(const RenderOptions& options)
     return text;
 }
 
-// The --set values as NAME=VALUE in the plug-in's own names, broken into lines short
-// enough for the plot's title.
-std::string settingsDescription(const PluginHost& host, const std::vector<ResolvedSetting>& settings)
+// The setting lines joined, broken into lines short enough for the plot's
+// title.
+std::string settingsDescription(const std::vector<std::string>& lines)
 {
     std::string text, line;
-    for (const ResolvedSetting& setting : settings) {
-        char value[32];
-        std::snprintf(value, sizeof value, "%g", static_cast<double>(setting.value));
-        std::string item = host.parameterName(setting.index);
-        item.append("=").append(value);
+    for (const std::string& item : lines) {
         if (!line.empty() && line.size() + item.size() > 90) {
             text.append(line).append(",\n");
             line.clear();
@@ -148,14 +266,16 @@ std::string settingsDescription(const PluginHost& host, const std::vector<Resolv
 }
 
 // The audio source: a file (AmbiX, FuMa or mono) or the impulse, each
-// followed by silence; filled into the four AmbiX input channels a block at a
-// time.
+// followed by silence; filled into the four AmbiX input channels a chunk at
+// a time.
 class Source {
 public:
     Source(const RenderOptions& options, InputFile* file, bool fumaInput)
         : input(file), mono(options.mono), fuma(fumaInput),
           impulseFrame(options.impulseDirection ? encodePlaneWave(*options.impulseDirection)
                                                 : AmbixFrame{1.0f, 0.0f, 0.0f, 0.0f}),
+          monoGains(options.monoDirection ? encodePlaneWave(*options.monoDirection)
+                                          : AmbixFrame{1.0f, 0.0f, 0.0f, 0.0f}),
           fileChannels(file ? static_cast<std::size_t>(file->channels()) : 4)
     {
     }
@@ -179,7 +299,13 @@ public:
         const std::size_t got = input->read(fileBlock.data(), frames);
         ended = got < frames;
         if (mono) {
-            std::copy(fileBlock.begin(), fileBlock.begin() + static_cast<std::ptrdiff_t>(got), channels[0]);
+            // A plane wave: each channel the sample times its direction's gain.
+            for (std::size_t c = 0; c < 4; ++c) {
+                if (monoGains[c] == 0.0f)
+                    continue;
+                for (std::size_t i = 0; i < got; ++i)
+                    channels[c][i] = c == 0 ? fileBlock[i] : fileBlock[i] * monoGains[c];
+            }
             return;
         }
         if (fuma)
@@ -194,9 +320,66 @@ private:
     bool mono;
     bool fuma;
     AmbixFrame impulseFrame;
+    AmbixFrame monoGains;
     std::size_t fileChannels;
     std::vector<float> fileBlock;
     bool ended = false;
+};
+
+// How long the render runs: the source, then a fixed tail or, for --tail
+// auto, until the output has been quiet for 100 ms after the source ends.
+class RenderLength {
+public:
+    RenderLength(std::int64_t sourceFrames, std::optional<double> tailSeconds, int rate)
+        : source(sourceFrames), fixed(tailSeconds.has_value()),
+          fixedEnd(sourceFrames + std::llround(tailSeconds.value_or(0.0) * rate)),
+          cap(sourceFrames + std::llround(kAutoTailCapSeconds * rate)),
+          quietFrames(std::llround(kQuietSeconds * rate)), second(rate)
+    {
+    }
+
+    // The most frames the render can take.
+    std::int64_t mostFrames() const { return fixed ? fixedEnd : cap; }
+
+    // Takes the output frames from `position` on; returns how many of them
+    // belong to the render (fewer once the end is found).
+    std::size_t take(const float* interleaved, std::size_t frames, std::int64_t position)
+    {
+        if (fixed)
+            return static_cast<std::size_t>(std::clamp<std::int64_t>(fixedEnd - position, 0,
+                                                                    static_cast<std::int64_t>(frames)));
+        const float quiet = static_cast<float>(std::pow(10.0, kQuietDb / 20.0));
+        for (std::size_t i = 0; i < frames; ++i)
+            for (std::size_t c = 0; c < 4; ++c)
+                if (!(std::fabs(interleaved[4 * i + c]) < quiet))
+                    lastLoud = position + static_cast<std::int64_t>(i);
+        const std::int64_t end = std::min(cap, std::max(source, lastLoud + 1) + quietFrames);
+        if (end <= position + static_cast<std::int64_t>(frames)) {
+            capped = end == cap && std::max(source, lastLoud + 1) + quietFrames > cap;
+            return static_cast<std::size_t>(std::max<std::int64_t>(0, end - position));
+        }
+        return frames;
+    }
+
+    // For the progress bar: the whole when known, else a guess that grows.
+    std::int64_t expectedFrames() const
+    {
+        if (fixed)
+            return fixedEnd;
+        return std::min(cap, std::max(source + 3 * second, lastLoud + second));
+    }
+
+    bool reachedCap() const { return capped; }
+
+private:
+    std::int64_t source;
+    bool fixed;
+    std::int64_t fixedEnd; // with a fixed tail
+    std::int64_t cap;
+    std::int64_t quietFrames;
+    std::int64_t second;
+    std::int64_t lastLoud = -1;
+    bool capped = false;
 };
 
 void reportDecay(const EnergyHistogram& energy, double rate, const std::string& title,
@@ -208,9 +391,13 @@ void reportDecay(const EnergyHistogram& energy, double rate, const std::string& 
     request.durationSeconds = durationSeconds;
     for (int c = 0; c < 4; ++c) {
         ChannelDecay channel;
-        channel.name = kChannelNames[c];
-        channel.decayDb = energyDecayCurve(energy.channelBins(c));
-        channel.reverbTime = estimateReverbTime(channel.decayDb, request.secondsPerPoint);
+        channel.name = kAmbixChannelNames[static_cast<std::size_t>(c)];
+        // A channel the plug-in cancels holds only rounding noise; its curve,
+        // normalised to its own peak, would show a reverb time all the same.
+        if (!energy.silent(c)) {
+            channel.decayDb = energyDecayCurve(energy.channelBins(c));
+            channel.reverbTime = estimateReverbTime(channel.decayDb, request.secondsPerPoint);
+        }
         request.channels.push_back(std::move(channel));
     }
     std::string oneLine = settings;
@@ -225,70 +412,81 @@ void reportDecay(const EnergyHistogram& energy, double rate, const std::string& 
     }
 }
 
-} // namespace
-
-int runRenderCommand(const RenderOptions& options)
+std::string gibibytes(std::int64_t bytes)
 {
-    if (options.help) {
-        std::fputs(usageText().c_str(), stdout);
-        return 0;
-    }
-    TemporaryFiles::installSignalHandlers();
-    const std::string pluginPath = options.pluginPath.empty() ? defaultPluginPath() : options.pluginPath;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f GiB", static_cast<double>(bytes) / (1024.0 * 1024.0 * 1024.0));
+    return text;
+}
 
-    if (options.list) {
-        PluginHost host(pluginPath);
-        for (const ResolvedSetting& setting : resolveSettings(host, options))
-            host.setParameter(setting.index, setting.value);
-        printParameters(host);
-        return 0;
-    }
-
+// One render: an input file (or the impulse) into an output file and/or a
+// plot. `progressShown` enables the progress bar (a terminal, not --quiet).
+void renderOne(const RenderOptions& options, const std::string& pluginPath, const std::string& inputPath,
+               const std::string& outputPath, const Messages& messages, bool progressShown)
+{
     // Mistakes on the command line first, before any file is touched.
-    if (!options.outputPath.empty())
-        chooseOutputFormat(options.outputPath, options.encoding, false);
-    refuseOverlaps(options);
+    if (!outputPath.empty())
+        chooseOutputFormat(outputPath, options.encoding, false);
+    refuseOverlaps(inputPath, outputPath, options.plotPath);
+    refuseUnwritable(outputPath);
+    refuseUnwritable(options.plotPath);
+    if (!options.plotPath.empty())
+        checkPlotter();
 
     std::unique_ptr<InputFile> input;
     bool fumaIn = false;
     if (!options.impulse) {
-        input = std::make_unique<InputFile>(options.inputPath);
+        input = std::make_unique<InputFile>(inputPath);
         const int channels = input->channels();
         if (options.mono && channels != 1)
-            throw failure(options.inputPath + " has " + channelCountText(channels) +
-                          "; --mono expects 1");
+            throw failure(inputPath + " has " + channelCountText(channels) + "; --mono expects 1");
         if (!options.mono && channels != 4)
-            throw failure(options.inputPath + " has " + channelCountText(channels) +
+            throw failure(inputPath + " has " + channelCountText(channels) +
                           "; 4 are expected (first-order AmbiX: W, Y, Z, X)" +
                           (channels == 1 ? ", or give --mono for a 1-channel source" : ""));
         fumaIn = !options.mono && (options.fuma || input->hasBFormatFlag());
+        for (const std::string& oddity : input->oddities())
+            messages.warning(inputPath + " " + oddity);
+        if (!options.mono && !fumaIn && endsWithIgnoringCase(inputPath, ".amb"))
+            messages.warning(inputPath + " is named .amb but has no B-format flag in its header: "
+                                         "taking it as AmbiX (W, Y, Z, X); give --fuma if it is FuMa");
     }
     const OutputFormat outputFormat =
-        options.outputPath.empty() ? OutputFormat{}
-                                   : chooseOutputFormat(options.outputPath, options.encoding, fumaIn);
-    const int rate = input ? input->sampleRate() : kTunedRate; // an impulse is rendered at the rate the reverb is tuned for
+        outputPath.empty() ? OutputFormat{} : chooseOutputFormat(outputPath, options.encoding, fumaIn);
+    // An impulse is rendered at the rate the reverb is tuned for, unless --rate says otherwise.
+    const int rate = input ? input->sampleRate() : options.impulseRate.value_or(kTunedRate);
+
+    Source source(options, input.get(), fumaIn);
+    RenderLength length(source.frames(), options.tailSeconds, rate);
+    if (outputFormat.maxBytes > 0) {
+        const std::int64_t mostBytes = length.mostFrames() * outputFormat.bytesPerFrame;
+        if (mostBytes > outputFormat.maxBytes - (1 << 20))
+            throw usageError("the output " + outputPath + " may grow to " + gibibytes(mostBytes) +
+                             ", past the 4 GiB its file type can describe; write .wav (plain AmbiX, "
+                             "RF64 when large), .w64 or .caf");
+    }
 
     PluginHost host(pluginPath);
-    const std::vector<ResolvedSetting> settings = resolveSettings(host, options);
+    const std::vector<ResolvedSetting> settings = resolveSettings(pluginPath, host, options);
 
-    if (!options.quiet && fumaIn)
-        std::fprintf(stderr,
-                     "halvorin-render: %s is FuMa B-format (W, X, Y, Z; W at -3 dB)%s: converting it "
-                     "to AmbiX on the way in and back to FuMa on the way out\n",
-                     options.inputPath.c_str(), options.fuma ? "" : " by its header");
-    else if (!options.quiet && outputFormat.fuma)
-        std::fprintf(stderr, "halvorin-render: writing %s as FuMa B-format (W, X, Y, Z; W at -3 dB)\n",
-                     options.outputPath.c_str());
-    if (rate != kTunedRate)
-        std::fprintf(stderr,
-                     "halvorin-render: warning: %s is at %d Hz; the reverb is tuned for 44100 Hz, so "
-                     "its delays and decay times scale by %.3f\n",
-                     options.inputPath.c_str(), rate, static_cast<double>(kTunedRate) / rate);
+    if (fumaIn)
+        messages.note(inputPath + " is FuMa B-format (W, X, Y, Z; W at -3 dB)" +
+                      (options.fuma ? "" : " by its header") +
+                      ": converting it to AmbiX on the way in and back to FuMa on the way out");
+    else if (outputFormat.fuma)
+        messages.note("writing " + outputPath + " as FuMa B-format (W, X, Y, Z; W at -3 dB)");
+    if (rate != kTunedRate) {
+        char scale[32];
+        std::snprintf(scale, sizeof scale, "%.3f", static_cast<double>(kTunedRate) / rate);
+        messages.warning((input ? inputPath + " is at " : "rendering at ") + std::to_string(rate) +
+                         " Hz; the reverb is tuned for 44100 Hz, so its delays and decay times scale by " +
+                         scale);
+    }
 
     std::unique_ptr<AtomicOutputFile> audioFile;
     std::unique_ptr<OutputFile> writer;
-    if (!options.outputPath.empty()) {
-        audioFile = std::make_unique<AtomicOutputFile>(options.outputPath);
+    if (!outputPath.empty()) {
+        audioFile = std::make_unique<AtomicOutputFile>(outputPath);
         writer = std::make_unique<OutputFile>(*audioFile, outputFormat, rate);
     }
     std::unique_ptr<AtomicOutputFile> plotFile;
@@ -302,61 +500,173 @@ int runRenderCommand(const RenderOptions& options)
     host.resume();
     for (const ResolvedSetting& setting : settings)
         host.setParameter(setting.index, setting.value);
+    const std::vector<std::string> changed = settingLines(host, settings);
+    for (const std::string& line : changed)
+        messages.note(line);
 
-    Source source(options, input.get(), fumaIn);
-    const std::int64_t tailFrames = std::llround(options.tailSeconds * rate);
-    const std::int64_t totalFrames = source.frames() + tailFrames;
     const std::size_t block = static_cast<std::size_t>(options.blockSize);
-
-    std::vector<float> inputBlocks(4 * block), outputBlocks(4 * block), interleaved(4 * block);
+    const std::size_t chunk = (kFileChunkFrames + block - 1) / block * block;
+    std::vector<float> inputChunk(4 * chunk), outputChunk(4 * chunk), interleaved(4 * chunk);
     float* inputs[4];
     float* outputs[4];
     for (std::size_t c = 0; c < 4; ++c) {
-        inputs[c] = inputBlocks.data() + c * block;
-        outputs[c] = outputBlocks.data() + c * block;
+        inputs[c] = inputChunk.data() + c * chunk;
+        outputs[c] = outputChunk.data() + c * chunk;
     }
     const bool analyse = options.impulse || !options.plotPath.empty();
     EnergyHistogram energy(4, static_cast<std::size_t>(std::max(1, rate / 1000)));
-    ProgressBar progress(stderr, !options.quiet && ::isatty(STDERR_FILENO));
+    ClippingCounter clipping;
+    ProgressBar progress(stderr, progressShown, ProgressBar::terminalColumns(STDERR_FILENO));
 
-    for (std::int64_t done = 0; done < totalFrames;) {
+    std::int64_t done = 0;
+    for (;;) {
         const std::size_t frames = static_cast<std::size_t>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(block), totalFrames - done));
+            std::min<std::int64_t>(static_cast<std::int64_t>(chunk), length.mostFrames() - done));
+        if (frames == 0)
+            break;
         source.fill(inputs, frames, done);
-        host.processReplacing(inputs, outputs, static_cast<int>(frames));
+        for (std::size_t offset = 0; offset < frames; offset += block) {
+            float* blockInputs[4];
+            float* blockOutputs[4];
+            for (std::size_t c = 0; c < 4; ++c) {
+                blockInputs[c] = inputs[c] + offset;
+                blockOutputs[c] = outputs[c] + offset;
+            }
+            host.processReplacing(blockInputs, blockOutputs, static_cast<int>(std::min(block, frames - offset)));
+        }
         for (std::size_t i = 0; i < frames; ++i)
             for (std::size_t c = 0; c < 4; ++c)
                 interleaved[4 * i + c] = outputs[c][i];
+        const std::size_t kept = length.take(interleaved.data(), frames, done);
         if (analyse)
-            energy.add(interleaved.data(), frames);
+            energy.add(interleaved.data(), kept);
         if (writer) {
             if (outputFormat.fuma)
-                ambixToFuma(interleaved.data(), frames);
-            writer->write(interleaved.data(), frames);
+                ambixToFuma(interleaved.data(), kept);
+            if (outputFormat.integer)
+                clipping.add(interleaved.data(), kept);
+            writer->write(interleaved.data(), kept);
         }
-        done += static_cast<std::int64_t>(frames);
-        progress.update(done, totalFrames);
+        done += static_cast<std::int64_t>(kept);
+        progress.update(done, length.expectedFrames());
+        if (kept < frames)
+            break;
     }
-    progress.finish();
+    progress.finish(static_cast<double>(done) / rate);
     host.suspend();
     if (writer)
         writer->close();
+    if (input && input->framesRead() < input->frames())
+        messages.warning(inputPath + " ended after " + std::to_string(input->framesRead()) + " of the " +
+                         std::to_string(input->frames()) + " frames its header gives; rendered those");
+    if (length.reachedCap())
+        messages.warning("the reverb was still above -90 dBFS after 60 s of tail (Freeze never "
+                         "decays); stopped there. Give --tail SECONDS for another length");
+    if (audioFile)
+        audioFile->commit();
+    const std::string clipped = clippingReport(
+        clipping, outputPath, outputFormat.fuma ? kFumaChannelNames : kAmbixChannelNames);
+    if (!clipped.empty())
+        messages.line(clipped);
 
     if (analyse) {
         const std::string title =
             options.impulse
                 ? "Impulse response of Halvorin 2 (" + impulseDescription(options) + ", " +
                       std::to_string(rate) + " Hz)"
-                : "Energy decay of " + baseNameOf(options.inputPath) + " through Halvorin 2 (" +
+                : "Energy decay of " + baseNameOf(inputPath) + " through Halvorin 2 (" +
                       std::to_string(rate) + " Hz)";
-        reportDecay(energy, rate, title, settingsDescription(host, settings), plotFile.get(),
-                    static_cast<double>(totalFrames) / rate);
+        try {
+            reportDecay(energy, rate, title, settingsDescription(changed), plotFile.get(),
+                        static_cast<double>(done) / rate);
+            if (plotFile)
+                plotFile->commit();
+        } catch (const ToolError& error) {
+            if (!audioFile)
+                throw;
+            throw failure(std::string(error.what()) + "; the audio in " + outputPath + " is complete");
+        }
     }
+}
 
-    if (audioFile)
-        audioFile->commit();
-    if (plotFile)
-        plotFile->commit();
+// Several inputs into one folder, `jobs` at a time, each with a plug-in
+// instance of its own. A failing file is reported and the rest go on.
+int renderBatch(const RenderOptions& options, const std::string& pluginPath)
+{
+    if (!options.plotPath.empty())
+        throw usageError("--plot draws one render; it does not go with --output-dir");
+    std::set<std::string> names;
+    for (const std::string& input : options.inputPaths)
+        if (!names.insert(baseNameOf(input)).second)
+            throw usageError("two inputs are named " + baseNameOf(input) + "; their outputs in " +
+                             options.outputFolder + " would collide");
+    struct stat status {};
+    if (::stat(options.outputFolder.c_str(), &status) != 0 &&
+        ::mkdir(options.outputFolder.c_str(), 0777) != 0 && errno != EEXIST)
+        throw failure("cannot make the folder " + options.outputFolder + ": " + std::strerror(errno));
+    if (::stat(options.outputFolder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        throw failure("cannot write into " + options.outputFolder + ": it is not a folder");
+
+    const std::size_t count = options.inputPaths.size();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t jobs = std::min<std::size_t>(
+        count, options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : std::min<unsigned>(cores, kMaxJobs));
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> failures{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            const std::string& input = options.inputPaths[i];
+            const std::string output = options.outputFolder + "/" + baseNameOf(input);
+            const Messages messages(input + ": ", options.quiet);
+            try {
+                renderOne(options, pluginPath, input, output, messages, false);
+                messages.note("written to " + output);
+            } catch (const std::exception& error) {
+                ++failures;
+                messages.line(error.what());
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t j = 1; j < jobs; ++j)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    if (failures > 0) {
+        Messages("", false).line(std::to_string(failures.load()) + " of " + std::to_string(count) +
+                                 " files failed");
+        return kExitFailure;
+    }
+    return 0;
+}
+
+} // namespace
+
+int runRenderCommand(const RenderOptions& options)
+{
+    if (options.help) {
+        std::fputs(usageText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("halvorin-render %s\n", HALVORIN_VERSION);
+        return 0;
+    }
+    TemporaryFiles::installSignalHandlers();
+    const std::string pluginPath = options.pluginPath.empty() ? defaultPluginPath() : options.pluginPath;
+
+    if (options.list) {
+        PluginHost host(pluginPath);
+        for (const ResolvedSetting& setting : resolveSettings(pluginPath, host, options))
+            host.setParameter(setting.index, setting.value);
+        printParameters(host, pluginPath);
+        return 0;
+    }
+    if (!options.inputPaths.empty())
+        return renderBatch(options, pluginPath);
+    renderOne(options, pluginPath, options.inputPath, options.outputPath, Messages("", options.quiet),
+              !options.quiet && ::isatty(STDERR_FILENO));
     return 0;
 }
 

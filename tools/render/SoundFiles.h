@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <sndfile.h>
 
@@ -17,12 +18,19 @@ struct OutputFormat {
     int sndfileFormat = 0;  // container | encoding, as libsndfile takes it
     bool fuma = false;      // channels W, X, Y, Z with W at -3 dB
     bool bFormatFlag = false; // WAVE_FORMAT_EXTENSIBLE marked Ambisonic B-format
+    bool integer = false;   // integer samples: louder than full scale clips
+    int bytesPerFrame = 0;  // of the four channels, before any compression
+    // The largest file the container can describe (its sizes are 32-bit), or
+    // 0 when it has no such limit.
+    std::int64_t maxBytes = 0;
 };
 
 // .wav .w64 .aif .aiff .flac .caf, or .amb (always FuMa with the B-format
-// flag). A FuMa WAV output is written as WAVE_FORMAT_EXTENSIBLE with the flag,
-// so the next program sees what it holds. Throws a usage error for another
-// extension or an encoding the container cannot hold.
+// flag). A .wav is written as RF64, which libsndfile turns into a plain WAV
+// with the extensible format header when it stays below 4 GiB; a FuMa WAV
+// output is WAVE_FORMAT_EXTENSIBLE with the B-format flag (RF64 has no such
+// flag), so the next program sees what it holds. Throws a usage error for
+// another extension or an encoding the container cannot hold.
 OutputFormat chooseOutputFormat(const std::string& path, SampleEncoding encoding, bool fuma);
 
 // An audio file opened for reading through libsndfile, samples as floats
@@ -42,6 +50,13 @@ public:
     std::int64_t frames() const { return info.frames; }
     // Marked as Ambisonic B-format in its WAVE_FORMAT_EXTENSIBLE header: FuMa.
     bool hasBFormatFlag() const;
+    // What is odd about the file but does not stop a render, one sentence
+    // each: no frames, a data chunk longer than the file holds, speaker
+    // positions in the channel mask.
+    std::vector<std::string> oddities() const;
+    // Frames read so far; fewer than frames() at the end means the file
+    // ended early.
+    std::int64_t framesRead() const { return totalRead; }
 
     // Reads up to `frames` interleaved frames; fewer only at the end of the
     // file. Throws a failure on a read error.
@@ -51,6 +66,7 @@ private:
     std::string path;
     SF_INFO info{};
     SNDFILE* file = nullptr;
+    std::int64_t totalRead = 0;
 };
 
 // libsndfile writing into an AtomicOutputFile's temporary file.
@@ -69,6 +85,8 @@ public:
 private:
     std::string path;
     SNDFILE* file = nullptr;
+    int descriptor;
+    bool speakerMaskToClear; // libsndfile's quad mask in an AmbiX extensible header
 };
 
 } // namespace halvorin::render

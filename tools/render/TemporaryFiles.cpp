@@ -6,12 +6,15 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <unistd.h>
 
 namespace halvorin::render {
 namespace {
 
-constexpr int kSlots = 8;
+// A handful for each file rendering at once (an output, a plot, its scratch
+// files), for the most files --jobs renders at once.
+constexpr int kSlots = 8 * 64;
 
 struct Slot {
     char path[PATH_MAX];
@@ -20,6 +23,7 @@ struct Slot {
 };
 
 Slot slots[kSlots];
+std::mutex slotsInUse; // files rendering in parallel take and free slots at once
 
 void removeTracked(bool directories)
 {
@@ -59,6 +63,7 @@ int TemporaryFiles::track(const std::string& path, bool isDirectory)
 {
     if (path.size() >= PATH_MAX)
         throw failure("the path " + path + " is too long");
+    const std::lock_guard lock(slotsInUse);
     for (int i = 0; i < kSlots; ++i) {
         Slot& slot = slots[i];
         if (slot.inUse)
@@ -75,6 +80,7 @@ int TemporaryFiles::track(const std::string& path, bool isDirectory)
 
 void TemporaryFiles::untrack(int slot)
 {
+    const std::lock_guard lock(slotsInUse);
     if (slot >= 0 && slot < kSlots)
         slots[slot].inUse = 0;
 }
