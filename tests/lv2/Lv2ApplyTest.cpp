@@ -3,9 +3,8 @@
 // and gets the same bits as the VST2 plug-in.
 
 #include "ChildProcess.h"
+#include "FloatWav.h"
 #include "PluginHost.h"
-
-#include <sndfile.h>
 
 #include <gtest/gtest.h>
 
@@ -16,44 +15,6 @@
 
 namespace halvorin::test {
 namespace {
-
-constexpr int kSampleRate = 44100;
-
-void writeFloatWav(const std::filesystem::path& path, const AudioBlock& block)
-{
-    SF_INFO info{};
-    info.samplerate = kSampleRate;
-    info.channels = 4;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    std::vector<float> frames(static_cast<std::size_t>(block.frames) * 4);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(block.frames); ++i)
-        for (std::size_t c = 0; c < 4; ++c)
-            frames[i * 4 + c] = block.channels[c][i];
-    EXPECT_EQ(sf_writef_float(file, frames.data(), block.frames), block.frames);
-    sf_close(file);
-}
-
-AudioBlock readFloatWav(const std::filesystem::path& path)
-{
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) {
-        ADD_FAILURE() << "cannot read " << path << ": " << sf_strerror(nullptr);
-        return AudioBlock(0);
-    }
-    EXPECT_EQ(info.channels, 4);
-    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
-    AudioBlock block(static_cast<std::int32_t>(info.frames));
-    std::vector<float> frames(static_cast<std::size_t>(info.frames) * 4);
-    EXPECT_EQ(sf_readf_float(file, frames.data(), info.frames), info.frames);
-    sf_close(file);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(block.frames); ++i)
-        for (std::size_t c = 0; c < 4; ++c)
-            block.channels[c][i] = frames[i * 4 + c];
-    return block;
-}
 
 struct ApplyCase {
     const char* name;
@@ -69,10 +30,7 @@ TEST(Lv2apply, RendersTheSameBitsAsTheVstPlugin)
         std::filesystem::temp_directory_path() / ("halvorin-lv2apply-" + std::to_string(getpid()));
     std::filesystem::create_directories(directory);
 
-    AudioBlock input = noiseBlock(20000, 17);
-    for (auto& channel : input.channels)
-        for (std::size_t i = 3000; i < channel.size(); ++i)
-            channel[i] = 0.0f;
+    const AudioBlock input = burstThenSilence(3000, 20000, 17);
     const std::filesystem::path inputFile = directory / "input.wav";
     writeFloatWav(inputFile, input);
 

@@ -18,16 +18,6 @@
 namespace halvorin::test {
 namespace {
 
-// Noise, then silence, so that the tail is compared too.
-AudioBlock burstThenSilence(std::int32_t noiseFrames, std::int32_t frames, std::uint32_t seed)
-{
-    AudioBlock block = noiseBlock(frames, seed);
-    for (auto& channel : block.channels)
-        for (std::size_t i = static_cast<std::size_t>(noiseFrames); i < channel.size(); ++i)
-            channel[i] = 0.0f;
-    return block;
-}
-
 void expectSameBits(const AudioBlock& lv2, const AudioBlock& vst)
 {
     std::string difference;

@@ -107,6 +107,15 @@ AudioBlock noiseBlock(std::int32_t frames, std::uint32_t seed)
     return block;
 }
 
+AudioBlock burstThenSilence(std::int32_t noiseFrames, std::int32_t frames, std::uint32_t seed)
+{
+    AudioBlock block = noiseBlock(frames, seed);
+    for (auto& channel : block.channels)
+        for (std::size_t i = static_cast<std::size_t>(noiseFrames); i < channel.size(); ++i)
+            channel[i] = 0.0f;
+    return block;
+}
+
 bool sameBits(const AudioBlock& a, const AudioBlock& b, std::string* difference)
 {
     if (a.frames != b.frames) {

@@ -73,6 +73,9 @@ struct AudioBlock {
 
 // Deterministic noise in [-0.5, 0.5) on every channel.
 AudioBlock noiseBlock(std::int32_t frames, std::uint32_t seed);
+// That noise for the first noiseFrames, then silence, so that the tail is
+// compared too.
+AudioBlock burstThenSilence(std::int32_t noiseFrames, std::int32_t frames, std::uint32_t seed);
 
 // True when both blocks hold the same bit patterns; otherwise the first
 // difference is described in `difference`.
