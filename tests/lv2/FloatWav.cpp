@@ -32,7 +32,12 @@ AudioBlock readFloatWav(const std::filesystem::path& path)
         ADD_FAILURE() << "cannot read " << path << ": " << sf_strerror(nullptr);
         return AudioBlock(0);
     }
-    EXPECT_EQ(info.channels, 4);
+    // Any other channel count would overrun the buffer below.
+    if (info.channels != 4) {
+        ADD_FAILURE() << path << " has " << info.channels << " channels, not 4";
+        sf_close(file);
+        return AudioBlock(0);
+    }
     EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
     AudioBlock block(static_cast<std::int32_t>(info.frames));
     std::vector<float> frames(static_cast<std::size_t>(info.frames) * 4);
