@@ -18,6 +18,11 @@ float clampedSetting(float value)
     return std::clamp(value, 0.0f, 1.0f);
 }
 
+bool sameBits(float a, float b)
+{
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
 } // namespace
 
 HalvorinLv2::HalvorinLv2()
@@ -27,8 +32,10 @@ HalvorinLv2::HalvorinLv2()
     model.init(44100.0f);
     // The defaults convert to the host values the model starts from, so an
     // untouched control calls no setter.
-    for (std::uint32_t i = 0; i < kNumControlPorts; ++i)
-        applied[i] = clampedSetting(settingValue(kControlPorts[i], kControlPorts[i].defaultValue));
+    for (std::uint32_t i = 0; i < kNumControlPorts; ++i) {
+        portValues[i] = kControlPorts[i].defaultValue;
+        applied[i] = clampedSetting(settingValue(kControlPorts[i], portValues[i]));
+    }
 }
 
 void HalvorinLv2::connectPort(std::uint32_t port, void* data) noexcept
@@ -58,11 +65,17 @@ void HalvorinLv2::applyChangedControls() noexcept
     for (std::uint32_t i = 0; i < kNumControlPorts; ++i) {
         if (controls[i] == nullptr)
             continue;
-        const float value = settingValue(kControlPorts[i], *controls[i]);
+        // Most runs change no control; the level ports' conversion takes a
+        // power, so the port's own value is compared first.
+        const float portValue = *controls[i];
+        if (sameBits(portValue, portValues[i]))
+            continue;
+        portValues[i] = portValue;
+        const float value = settingValue(kControlPorts[i], portValue);
         if (std::isnan(value))
             continue; // as the VST2 effect ignores a NaN host value
         const float setting = clampedSetting(value);
-        if (std::bit_cast<std::uint32_t>(setting) == std::bit_cast<std::uint32_t>(applied[i]))
+        if (sameBits(setting, applied[i]))
             continue;
         applied[i] = setting;
         applySetting(model, kControlPorts[i].setting, setting);

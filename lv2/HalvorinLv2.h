@@ -43,6 +43,9 @@ private:
     std::array<const float*, kNumAudioChannels> inputs{};
     std::array<float*, kNumAudioChannels> outputs{};
     std::array<const float*, kNumControlPorts> controls{};
+    // Each control port's value as last read, so that a port that did not
+    // change costs no conversion.
+    std::array<float, kNumControlPorts> portValues{};
     // The normalised value each setting holds in the model now.
     std::array<float, kNumControlPorts> applied{};
     float inputCopy[kNumAudioChannels][kChunkFrames] = {};
