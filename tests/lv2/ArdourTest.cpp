@@ -5,7 +5,7 @@
 // processor in front of the plug-in, so that nothing is imported or resampled.
 
 #include "ChildProcess.h"
-#include "PluginHost.h"
+#include "VstReference.h"
 
 #include "FactoryPresets.h"
 
@@ -64,7 +64,7 @@ struct ArdourCase {
     std::string name;
     std::string presetLabel;                  // loaded when not empty
     std::vector<std::pair<int, float>> ports; // control number, port value
-    std::vector<std::pair<VstInt32, float>> hostValues;
+    HostValues hostValues;
 };
 
 std::vector<ArdourCase> ardourCases()
@@ -192,13 +192,7 @@ TEST(Ardour, BouncesTheSameBitsAsTheVstPlugin)
             input.channels[c][static_cast<std::size_t>(i)] = testSignal(i, static_cast<std::int64_t>(c));
     for (std::size_t k = 0; k < cases.size(); ++k) {
         SCOPED_TRACE(cases[k].name);
-        PluginInstance vst;
-        for (const auto& [index, value] : cases[k].hostValues)
-            vst.set(index, value);
-        vst.resume();
-        AudioBlock in(input);
-        AudioBlock expected(kFrames);
-        vst.effect()->processReplacing(vst.effect(), in.pointers.data(), expected.pointers.data(), kFrames);
+        const AudioBlock expected = processVst(cases[k].hostValues, input);
         AudioBlock bounced(kFrames);
         for (std::size_t c = 0; c < 4; ++c) {
             const std::vector<float> samples = readMono(bounces[{k, c}]);

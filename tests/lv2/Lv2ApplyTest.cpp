@@ -4,7 +4,7 @@
 
 #include "ChildProcess.h"
 #include "FloatWav.h"
-#include "PluginHost.h"
+#include "VstReference.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace {
 struct ApplyCase {
     const char* name;
     std::vector<std::string> controls; // lv2apply's -c SYMBOL VALUE pairs
-    std::vector<std::pair<VstInt32, float>> hostValues;
+    HostValues hostValues;
 };
 
 TEST(Lv2apply, RendersTheSameBitsAsTheVstPlugin)
@@ -53,16 +53,8 @@ TEST(Lv2apply, RendersTheSameBitsAsTheVstPlugin)
         ASSERT_EQ(runWithBundle(arguments), 0);
         const AudioBlock lv2Output = readFloatWav(outputFile);
 
-        PluginInstance vst;
-        for (const auto& [index, value] : applyCase.hostValues)
-            vst.set(index, value);
-        vst.resume();
-        AudioBlock in(input);
-        AudioBlock vstOutput(input.frames);
-        vst.effect()->processReplacing(vst.effect(), in.pointers.data(), vstOutput.pointers.data(),
-                                       input.frames);
         std::string difference;
-        EXPECT_TRUE(sameBits(lv2Output, vstOutput, &difference)) << difference;
+        EXPECT_TRUE(sameBits(lv2Output, processVst(applyCase.hostValues, input), &difference)) << difference;
         EXPECT_FALSE(allZero(lv2Output, lv2Output.frames));
     }
     std::filesystem::remove_all(directory);

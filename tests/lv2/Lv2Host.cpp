@@ -157,12 +157,4 @@ AudioBlock Lv2Instance::processInPlace(const AudioBlock& input)
     return buffers;
 }
 
-AudioBlock processVst(PluginInstance& vst, const AudioBlock& input)
-{
-    AudioBlock in(input);
-    AudioBlock out(input.frames, -1.0f);
-    vst.effect()->processReplacing(vst.effect(), in.pointers.data(), out.pointers.data(), input.frames);
-    return out;
-}
-
 } // namespace halvorin::test

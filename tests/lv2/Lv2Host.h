@@ -69,9 +69,6 @@ private:
     std::uint32_t firstControl = 0;
 };
 
-// The VST2 plug-in's output for the input, in one processReplacing call.
-AudioBlock processVst(PluginInstance& vst, const AudioBlock& input);
-
 // Captures what is written to the process's stderr (file descriptor 2)
 // between construction and text().
 class StderrCapture {

@@ -5,6 +5,7 @@
 
 #include "Lv2Host.h"
 #include "PresetValues.h"
+#include "VstReference.h"
 
 #include "FactoryPresets.h"
 #include "PortConversion.h"

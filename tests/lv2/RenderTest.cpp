@@ -3,6 +3,7 @@
 
 #include "Lv2Host.h"
 #include "ParameterTable.h"
+#include "VstReference.h"
 
 #include "Ports.h"
 #include "PortConversion.h"
@@ -36,7 +37,7 @@ TEST(Lv2Render, DefaultPortValuesReachTheModelAsTheVstDefaults)
 struct SettingsCase {
     const char* name;
     std::vector<std::pair<const char*, float>> ports;
-    std::vector<std::pair<VstInt32, float>> hostValues;
+    HostValues hostValues;
 };
 
 // Each case in both forms: the LV2 port values and the VST2 host values that
@@ -71,11 +72,7 @@ TEST(Lv2Render, SettingsInBothFormsRenderTheSameBits)
         for (const auto& [symbol, value] : settings.ports)
             lv2.set(symbol, value);
         lv2.activate();
-        PluginInstance vst;
-        for (const auto& [index, value] : settings.hostValues)
-            vst.set(index, value);
-        vst.resume();
-        expectSameBits(lv2.process(input), processVst(vst, input));
+        expectSameBits(lv2.process(input), processVst(settings.hostValues, input));
     }
 }
 
