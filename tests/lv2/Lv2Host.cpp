@@ -73,15 +73,17 @@ Lv2World::Lv2World()
 
 Lv2World::~Lv2World()
 {
-    for (LilvNode* n : nodes)
+    for (const auto& [uri, n] : nodes)
         lilv_node_free(n);
     lilv_world_free(lilvWorld);
 }
 
 const LilvNode* Lv2World::node(const std::string& uri)
 {
-    nodes.push_back(lilv_new_uri(lilvWorld, uri.c_str()));
-    return nodes.back();
+    const auto [entry, added] = nodes.try_emplace(uri, nullptr);
+    if (added)
+        entry->second = lilv_new_uri(lilvWorld, uri.c_str());
+    return entry->second;
 }
 
 Lv2World& lv2World()

@@ -30,14 +30,14 @@ public:
     const LilvPlugin* plugin() const { return lilvPlugin; }
     const std::string& loadMessages() const { return messages; }
 
-    // A URI node that lives as long as the world.
+    // A URI node that lives as long as the world, made once per URI.
     const LilvNode* node(const std::string& uri);
 
 private:
     LilvWorld* lilvWorld = nullptr;
     const LilvPlugin* lilvPlugin = nullptr;
     std::string messages;
-    std::vector<LilvNode*> nodes;
+    std::map<std::string, LilvNode*> nodes;
 };
 
 // The world shared by a test program (loaded once, as a host does).
