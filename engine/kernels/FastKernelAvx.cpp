@@ -203,7 +203,10 @@ inline void transpose8(__m256 (&r)[8])
 // half and 2p + 1 in the high half, four channels each, in the coefficients'
 // lane order. The four pairs step side by side, frame by frame, so four
 // independent chains are always in flight; then each pair is transposed back
-// and written to its delay lines.
+// and written to its delay lines. The form and the method stay run-time
+// branches, taken the same way all block: made template arguments, they saved
+// 1-1.5 % of the instructions but ran 1-2 % slower replacing and 1-6 %
+// slower mixing, timed side by side in one process.
 void combBank(FastKernelJob& job, int from, int to)
 {
     using V = Vec8;
