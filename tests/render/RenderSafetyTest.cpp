@@ -50,6 +50,32 @@ TEST(RenderClipping, AnIntegerOutputSaysHowManySamplesClippedWhereAndHowLoudEven
     EXPECT_EQ(readSound(folder.file("out.wav")).at(520, 3), -2.0f);
 }
 
+TEST(RenderClipping, ANaNFromThePlugInIsWrittenToAnIntegerOutputAsSilenceAndSaidSo)
+{
+    ScratchFolder folder;
+    // The pass-through probe hands the NaN and the infinity on as they are.
+    Sound in = ambixSound(100);
+    in.samples[4 * 10 + 0] = std::nanf("");
+    in.samples[4 * 20 + 3] = INFINITY;
+    writeSound(folder.file("in.wav"), in);
+    for (const std::string output : {"out.flac", "out16.wav"}) {
+        SCOPED_TRACE(output);
+        const ToolRun run = runTool({"--plugin", kProbe, "--quiet", "--tail", "0", "--format",
+                                     output == "out.flac" ? "pcm24" : "pcm16", folder.file("in.wav"),
+                                     folder.file(output)});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "halvorin-render: warning: 1 sample clipped in " + folder.file(output) +
+                               " (X 1), peak +inf dBFS: write float (--format float, not FLAC) or lower "
+                               "Wet level or Dry level\n"
+                               "halvorin-render: warning: 1 sample was not a number (NaN), which an "
+                               "integer file cannot hold: written to " + folder.file(output) + " as 0\n");
+        const Sound out = readSound(folder.file(output));
+        ASSERT_EQ(out.frames(), 100);
+        EXPECT_EQ(out.at(10, 0), 0.0f); // not negative full scale
+        EXPECT_GT(out.at(20, 3), 0.999f);
+    }
+}
+
 // --- Outputs past 4 GiB --------------------------------------------------------
 
 TEST(RenderOutputSize, TypesWithThirtyTwoBitSizesRefuseUpFrontWhatWouldOutgrowThem)

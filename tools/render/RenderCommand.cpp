@@ -564,10 +564,9 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
                          "decays); stopped there. Give --tail SECONDS for another length");
     if (audioFile)
         audioFile->commit();
-    const std::string clipped = clippingReport(
-        clipping, outputPath, outputFormat.fuma ? kFumaChannelNames : kAmbixChannelNames);
-    if (!clipped.empty())
-        messages.line(clipped);
+    for (const std::string& line :
+         clippingReport(clipping, outputPath, outputFormat.fuma ? kFumaChannelNames : kAmbixChannelNames))
+        messages.line(line);
 
     if (analyse) {
         const std::string title =

@@ -292,7 +292,11 @@ void OutputFile::write(const float* interleaved, std::size_t frames)
 {
     const sf_count_t written = sf_writef_float(file, interleaved, static_cast<sf_count_t>(frames));
     if (written != static_cast<sf_count_t>(frames))
-        throw failure("cannot write " + path + ": " + sndfileMessage(file));
+        throw failure("cannot write " + path + ": " +
+                      (sf_error(file) != SF_ERR_NO_ERROR
+                           ? sndfileMessage(file)
+                           : "libsndfile took " + std::to_string(written) + " of " + std::to_string(frames) +
+                                 " frames and gave no reason"));
 }
 
 void OutputFile::close()
