@@ -91,8 +91,19 @@ TEST(RenderOutputSize, TypesWithThirtyTwoBitSizesRefuseUpFrontWhatWouldOutgrowTh
         EXPECT_EQ(lineCount(run.err), 1) << run.err;
         EXPECT_NE(run.err.find("may grow to 4.1 GiB, past the 4 GiB its file type can describe"),
                   std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("; write .wav (plain AmbiX, RF64 when large), .w64 or .caf"), std::string::npos)
+            << run.err;
         EXPECT_EQ(folder.entries(), before);
     }
+    // From FuMa a .wav is FuMa too, as limited: it is not offered as a way out.
+    const ToolRun fuma = runTool({"--plugin", kProbe, "--fuma", "--tail", "2900", folder.file("in.wav"),
+                                  folder.file("out.wav")});
+    EXPECT_EQ(fuma.exitCode, 2);
+    EXPECT_NE(fuma.err.find("out.wav may grow to 4.1 GiB, past the 4 GiB its file type can describe; "
+                            "write .w64 or .caf\n"),
+              std::string::npos)
+        << fuma.err;
+    EXPECT_EQ(folder.entries(), before);
 }
 
 // --- The plot ------------------------------------------------------------------

@@ -461,9 +461,10 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
     if (outputFormat.maxBytes > 0) {
         const std::int64_t mostBytes = length.mostFrames() * outputFormat.bytesPerFrame;
         if (mostBytes > outputFormat.maxBytes - (1 << 20))
+            // A FuMa input makes a .wav FuMa too, with the same 32-bit sizes.
             throw usageError("the output " + outputPath + " may grow to " + gibibytes(mostBytes) +
-                             ", past the 4 GiB its file type can describe; write .wav (plain AmbiX, "
-                             "RF64 when large), .w64 or .caf");
+                             ", past the 4 GiB its file type can describe; write " +
+                             (fumaIn ? "" : ".wav (plain AmbiX, RF64 when large), ") + ".w64 or .caf");
     }
 
     PluginHost host(pluginPath);
