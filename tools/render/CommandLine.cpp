@@ -1,11 +1,10 @@
 #include "CommandLine.h"
 
+#include "LetterCase.h"
 #include "ToolError.h"
 
 #include "FactoryPresets.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -98,14 +97,6 @@ bool takesValue(const std::string& option)
            option == "--tail" || option == "--block" || option == "--format" || option == "--plot" ||
            option == "--preset" || option == "--rate" || option == "--mono-direction" ||
            option == "--output-dir" || option == "--jobs" || option == "-j";
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
 }
 
 void applyValueOption(RenderOptions& options, const std::string& option, const std::string& value)

@@ -1,9 +1,9 @@
 #include "ParameterText.h"
 
+#include "LetterCase.h"
 #include "ToolError.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -13,13 +13,6 @@ namespace {
 
 constexpr int kMaxDecimals = 5; // host values tried: k / 10^d for d = 0..5
 constexpr int kSweepSteps = 200;
-
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // Letter case and runs of spaces ignored, leading and trailing spaces dropped.
 std::string normalised(const std::string& text)

@@ -6,6 +6,7 @@
 #include "DecayAnalysis.h"
 #include "DecayPlot.h"
 #include "FactoryPresets.h"
+#include "LetterCase.h"
 #include "ParameterText.h"
 #include "PathNames.h"
 #include "PluginHost.h"
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -103,13 +103,6 @@ bool sameFile(const std::string& a, const std::string& b)
     if (aExists != bExists)
         return false;
     return placeOf(a) == placeOf(b);
-}
-
-bool endsWithIgnoringCase(const std::string& text, const std::string& ending)
-{
-    return text.size() >= ending.size() &&
-           std::equal(ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()),
-                      [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
 }
 
 void refuseOverlaps(const std::string& input, const std::string& output, const std::string& plot)

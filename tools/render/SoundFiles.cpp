@@ -1,10 +1,9 @@
 #include "SoundFiles.h"
 
 #include "AtomicOutputFile.h"
+#include "LetterCase.h"
 #include "ToolError.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -20,10 +19,7 @@ std::string lowerCaseExtension(const std::string& path)
     const auto dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return "";
-    std::string extension = path.substr(dot);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
+    return lowerCase(path.substr(dot));
 }
 
 // libsndfile's messages end with a full stop; ours go on after them.
