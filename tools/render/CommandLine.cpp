@@ -10,9 +10,7 @@
 #include <system_error>
 
 namespace halvorin::render {
-namespace {
 
-// The whole text must be a number: "0.5x" or "" is not.
 std::optional<double> parseNumber(const std::string& text)
 {
     double value = 0.0;
@@ -25,6 +23,8 @@ std::optional<double> parseNumber(const std::string& text)
         return std::nullopt;
     return value;
 }
+
+namespace {
 
 std::optional<int> parseInteger(const std::string& text)
 {

@@ -1,5 +1,6 @@
 #include "ParameterText.h"
 
+#include "CommandLine.h"
 #include "LetterCase.h"
 #include "ToolError.h"
 
@@ -93,13 +94,8 @@ UserValue parseUserValue(const std::string& text)
     while (!rest.empty() && rest.back() == ' ')
         rest.pop_back();
     if (!value.unit.empty() && rest != "-oo") {
-        double number = 0.0;
-        const char* first = rest.data();
-        const char* last = rest.data() + rest.size();
-        if (first != last && *first == '+')
-            ++first;
-        const auto [end, error] = std::from_chars(first, last, number);
-        if (error == std::errc() && end == last && first != last && std::isfinite(number))
+        const auto number = parseNumber(rest);
+        if (number && std::isfinite(*number))
             value.number = number;
     }
     if (rest == "-oo")
