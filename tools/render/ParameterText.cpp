@@ -37,6 +37,12 @@ std::string unitOf(const PluginHost& host, int index)
     return label == "%" ? "%" : "";
 }
 
+// A display with its unit, as a user writes it: "-6.0 dB", "50%".
+std::string withUnit(const std::string& display, const std::string& unit)
+{
+    return display + (unit == "%" ? "" : " ") + unit;
+}
+
 // A display read as a number, with its count of decimals; nothing for a word.
 struct DisplayNumber {
     double value;
@@ -192,8 +198,8 @@ std::string acceptedText(const DisplayRange& range)
     if (range.unit.empty())
         return "only a host value 0..1 (its display, " + range.lowest + " to " + range.highest +
                ", has no unit to tell it from one)";
-    const std::string space = range.unit == "%" ? "" : " ";
-    return "a host value 0..1 or a display from " + range.lowest + space + range.unit + " to " + range.highest + space + range.unit;
+    return "a host value 0..1 or a display from " + withUnit(range.lowest, range.unit) + " to " +
+           withUnit(range.highest, range.unit);
 }
 
 float hostValueShowing(PluginHost& host, int index, const std::string& text)
@@ -230,7 +236,7 @@ std::string displayWithUnit(const PluginHost& host, int index)
     const std::string unit = unitOf(host, index);
     if ((!number && display != "-oo") || unit.empty())
         return display;
-    return display + (unit == "%" ? "" : " ") + unit;
+    return withUnit(display, unit);
 }
 
 } // namespace halvorin::render
