@@ -14,9 +14,6 @@
 namespace halvorin::render::test {
 namespace {
 
-const std::string kProbe = PROBE_LIBRARY_PROBE;
-const std::string kPlugin = HALVORIN_PLUGIN_PATH;
-
 // --- Clipping ----------------------------------------------------------------
 
 TEST(RenderClipping, AnIntegerOutputSaysHowManySamplesClippedWhereAndHowLoudEvenWhenQuiet)
