@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,19 @@ std::string sndfileMessage(SNDFILE* file)
     while (!message.empty() && (message.back() == '.' || message.back() == '\n'))
         message.pop_back();
     return message;
+}
+
+// libsndfile keeps the reason an open failed in one variable for the whole
+// process: files opened by parallel renders take turns, so that each reads
+// its own reason. Throws a failure "PREFIX: REASON" when the open fails.
+SNDFILE* openSoundFile(int fd, int mode, SF_INFO& info, int closeDescriptor, const std::string& prefix)
+{
+    static std::mutex openLock;
+    const std::lock_guard lock(openLock);
+    SNDFILE* file = sf_open_fd(fd, mode, &info, closeDescriptor);
+    if (file == nullptr)
+        throw failure(prefix + ": " + sndfileMessage(nullptr));
+    return file;
 }
 
 std::string majorTypeName(int format)
@@ -134,11 +148,8 @@ InputFile::InputFile(const std::string& inputPath) : path(inputPath)
         ::close(fd);
         throw failure("cannot read " + path + ": it is a folder");
     }
-    file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
-    if (file == nullptr) {
-        // sf_open_fd closes the descriptor itself when it fails.
-        throw failure("cannot read " + path + " as audio: " + sndfileMessage(nullptr));
-    }
+    // sf_open_fd closes the descriptor itself when it fails.
+    file = openSoundFile(fd, SFM_READ, info, SF_TRUE, "cannot read " + path + " as audio");
     const int type = info.format & SF_FORMAT_TYPEMASK;
     if (type != SF_FORMAT_WAV && type != SF_FORMAT_WAVEX && type != SF_FORMAT_W64 &&
         type != SF_FORMAT_AIFF && type != SF_FORMAT_FLAC && type != SF_FORMAT_CAF) {
@@ -262,9 +273,7 @@ OutputFile::OutputFile(AtomicOutputFile& target, const OutputFormat& format, int
     info.samplerate = sampleRate;
     info.channels = 4;
     info.format = format.sndfileFormat;
-    file = sf_open_fd(target.descriptor(), SFM_WRITE, &info, SF_FALSE);
-    if (file == nullptr)
-        throw failure("cannot write " + path + ": " + sndfileMessage(nullptr));
+    file = openSoundFile(target.descriptor(), SFM_WRITE, info, SF_FALSE, "cannot write " + path);
     // Integer outputs clip instead of wrapping round when the reverb is loud.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     if ((format.sndfileFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64)
