@@ -267,6 +267,16 @@ TEST(RenderOddInput, TheToolsOwnOutputsAreNotOdd)
         ASSERT_EQ(again.exitCode, 0) << again.err;
         EXPECT_EQ(again.err, "");
     }
+    // A .wav past 4 GiB is RF64: a small RF64 file stands in for one.
+    Sound large = ambixSound(100);
+    large.format = SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
+    writeSound(folder.file("large.wav"), large);
+    ASSERT_EQ(readText(folder.file("large.wav")).substr(0, 4), "RF64");
+    const ToolRun fromRf64 = runTool({"--plugin", kProbe, "--quiet", "--tail", "0", folder.file("large.wav"),
+                                      folder.file("again.wav")});
+    ASSERT_EQ(fromRf64.exitCode, 0) << fromRf64.err;
+    EXPECT_EQ(fromRf64.err, "");
+    EXPECT_EQ(bitsOf(readSound(folder.file("again.wav")).samples), bitsOf(large.samples));
 }
 
 // --- Channels the plug-in cancels ------------------------------------------------

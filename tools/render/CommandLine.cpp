@@ -284,8 +284,8 @@ std::string usageText()
 
 Runs a first-order Ambisonic file (AmbiX: channels W, Y, Z, X, SN3D) through
 the Halvorin 2 plug-in, loaded the way a host loads it, and writes the result.
-Input: WAV, W64, AIFF, FLAC or CAF. The output's type follows its extension
-(.wav .w64 .aif .aiff .flac .caf .amb) and its rate is the input's.
+Input: WAV (RF64 too), W64, AIFF, FLAC or CAF. The output's type follows its
+extension (.wav .w64 .aif .aiff .flac .caf .amb) and its rate is the input's.
 
   --set NAME=VALUE     set a parameter before rendering; NAME as --list shows
                        it (any case) or its index. VALUE is a bare number, the

@@ -151,7 +151,8 @@ InputFile::InputFile(const std::string& inputPath) : path(inputPath)
     // sf_open_fd closes the descriptor itself when it fails.
     file = openSoundFile(fd, SFM_READ, info, SF_TRUE, "cannot read " + path + " as audio");
     const int type = info.format & SF_FORMAT_TYPEMASK;
-    if (type != SF_FORMAT_WAV && type != SF_FORMAT_WAVEX && type != SF_FORMAT_W64 &&
+    // RF64 is the WAV of more than 4 GiB, as the tool writes one itself.
+    if (type != SF_FORMAT_WAV && type != SF_FORMAT_WAVEX && type != SF_FORMAT_RF64 && type != SF_FORMAT_W64 &&
         type != SF_FORMAT_AIFF && type != SF_FORMAT_FLAC && type != SF_FORMAT_CAF) {
         const std::string name = majorTypeName(info.format);
         sf_close(file);
