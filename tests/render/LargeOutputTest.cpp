@@ -27,7 +27,7 @@ TEST(RenderLargeOutput, AWavPastFourGibibytesBecomesRf64WithItsTrueLength)
     in.sampleRate = 96000;
     in.samples = testSignal(1000, 4);
     writeSound(folder.file("in.wav"), in);
-    const ToolRun run = runTool({"--plugin", PROBE_LIBRARY_PROBE, "--quiet", "--block", "65536", "--tail",
+    const ToolRun run = runTool({"--plugin", kProbe, "--quiet", "--block", "65536", "--tail",
                                  "2900", folder.file("in.wav"), folder.file("out.wav")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err.find("warning: "), run.err.rfind("warning: ")) << run.err; // only the rate's

@@ -15,8 +15,6 @@
 namespace halvorin::render::test {
 namespace {
 
-const std::string kPlugin = HALVORIN_PLUGIN_PATH;
-
 // The value and display columns of one parameter's row in --list.
 struct ListedParameter {
     float value = -1.0f;

@@ -23,8 +23,6 @@
 namespace halvorin::render::test {
 namespace {
 
-const std::string kProbe = PROBE_LIBRARY_PROBE;
-
 // The end of --list: the factory presets, by the table's names.
 std::string presetListing()
 {
@@ -446,8 +444,6 @@ TEST_P(RenderInterrupted, RemovesItsTemporaryFileAndKeepsTheEarlierOutput)
 INSTANTIATE_TEST_SUITE_P(Signals, RenderInterrupted, testing::Values(SIGINT, SIGTERM));
 
 // --- Against the real plug-in -----------------------------------------------
-
-const std::string kPlugin = HALVORIN_PLUGIN_PATH;
 
 enum class Source { Ambix, Mono, Fuma, Impulse };
 

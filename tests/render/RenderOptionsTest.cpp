@@ -15,9 +15,6 @@
 namespace halvorin::render::test {
 namespace {
 
-const std::string kProbe = PROBE_LIBRARY_PROBE;
-const std::string kPlugin = HALVORIN_PLUGIN_PATH;
-
 // --- --tail auto --------------------------------------------------------------
 
 TEST(RenderTailAuto, EndsAHundredMillisecondsAfterTheLastLoudSampleOnceTheInputIsOver)

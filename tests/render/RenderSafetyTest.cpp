@@ -14,9 +14,6 @@
 namespace halvorin::render::test {
 namespace {
 
-const std::string kProbe = PROBE_LIBRARY_PROBE;
-const std::string kPlugin = HALVORIN_PLUGIN_PATH;
-
 // --- Clipping ----------------------------------------------------------------
 
 TEST(RenderClipping, AnIntegerOutputSaysHowManySamplesClippedWhereAndHowLoudEvenWhenQuiet)
@@ -50,6 +47,32 @@ TEST(RenderClipping, AnIntegerOutputSaysHowManySamplesClippedWhereAndHowLoudEven
     EXPECT_EQ(readSound(folder.file("out.wav")).at(520, 3), -2.0f);
 }
 
+TEST(RenderClipping, ANaNFromThePlugInIsWrittenToAnIntegerOutputAsSilenceAndSaidSo)
+{
+    ScratchFolder folder;
+    // The pass-through probe hands the NaN and the infinity on as they are.
+    Sound in = ambixSound(100);
+    in.samples[4 * 10 + 0] = std::nanf("");
+    in.samples[4 * 20 + 3] = INFINITY;
+    writeSound(folder.file("in.wav"), in);
+    for (const std::string output : {"out.flac", "out16.wav"}) {
+        SCOPED_TRACE(output);
+        const ToolRun run = runTool({"--plugin", kProbe, "--quiet", "--tail", "0", "--format",
+                                     output == "out.flac" ? "pcm24" : "pcm16", folder.file("in.wav"),
+                                     folder.file(output)});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "halvorin-render: warning: 1 sample clipped in " + folder.file(output) +
+                               " (X 1), peak +inf dBFS: write float (--format float, not FLAC) or lower "
+                               "Wet level or Dry level\n"
+                               "halvorin-render: warning: 1 sample was not a number (NaN), which an "
+                               "integer file cannot hold: written to " + folder.file(output) + " as 0\n");
+        const Sound out = readSound(folder.file(output));
+        ASSERT_EQ(out.frames(), 100);
+        EXPECT_EQ(out.at(10, 0), 0.0f); // not negative full scale
+        EXPECT_GT(out.at(20, 3), 0.999f);
+    }
+}
+
 // --- Outputs past 4 GiB --------------------------------------------------------
 
 TEST(RenderOutputSize, TypesWithThirtyTwoBitSizesRefuseUpFrontWhatWouldOutgrowThem)
@@ -65,8 +88,19 @@ TEST(RenderOutputSize, TypesWithThirtyTwoBitSizesRefuseUpFrontWhatWouldOutgrowTh
         EXPECT_EQ(lineCount(run.err), 1) << run.err;
         EXPECT_NE(run.err.find("may grow to 4.1 GiB, past the 4 GiB its file type can describe"),
                   std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("; write .wav (plain AmbiX, RF64 when large), .w64 or .caf"), std::string::npos)
+            << run.err;
         EXPECT_EQ(folder.entries(), before);
     }
+    // From FuMa a .wav is FuMa too, as limited: it is not offered as a way out.
+    const ToolRun fuma = runTool({"--plugin", kProbe, "--fuma", "--tail", "2900", folder.file("in.wav"),
+                                  folder.file("out.wav")});
+    EXPECT_EQ(fuma.exitCode, 2);
+    EXPECT_NE(fuma.err.find("out.wav may grow to 4.1 GiB, past the 4 GiB its file type can describe; "
+                            "write .w64 or .caf\n"),
+              std::string::npos)
+        << fuma.err;
+    EXPECT_EQ(folder.entries(), before);
 }
 
 // --- The plot ------------------------------------------------------------------
@@ -233,6 +267,16 @@ TEST(RenderOddInput, TheToolsOwnOutputsAreNotOdd)
         ASSERT_EQ(again.exitCode, 0) << again.err;
         EXPECT_EQ(again.err, "");
     }
+    // A .wav past 4 GiB is RF64: a small RF64 file stands in for one.
+    Sound large = ambixSound(100);
+    large.format = SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
+    writeSound(folder.file("large.wav"), large);
+    ASSERT_EQ(readText(folder.file("large.wav")).substr(0, 4), "RF64");
+    const ToolRun fromRf64 = runTool({"--plugin", kProbe, "--quiet", "--tail", "0", folder.file("large.wav"),
+                                      folder.file("again.wav")});
+    ASSERT_EQ(fromRf64.exitCode, 0) << fromRf64.err;
+    EXPECT_EQ(fromRf64.err, "");
+    EXPECT_EQ(bitsOf(readSound(folder.file("again.wav")).samples), bitsOf(large.samples));
 }
 
 // --- Channels the plug-in cancels ------------------------------------------------

@@ -31,6 +31,11 @@ private:
     std::string folder;
 };
 
+// The plug-ins the tool's runs load: the pass-through stand-in (see
+// fixtures/ProbePlugin.cpp) and the real one.
+inline const std::string kProbe = PROBE_LIBRARY_PROBE;
+inline const std::string kPlugin = HALVORIN_PLUGIN_PATH;
+
 struct Sound {
     int sampleRate = 44100;
     int channels = 4;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -15,8 +16,13 @@
 namespace halvorin::render {
 namespace {
 
+// The umask can only be read by setting it, for the whole process; the lock
+// keeps files committed by threads at once from catching it at 0 and
+// leaving it there.
 mode_t usualFileMode()
 {
+    static std::mutex umaskLock;
+    const std::lock_guard lock(umaskLock);
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return static_cast<mode_t>(0666 & ~mask);

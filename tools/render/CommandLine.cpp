@@ -1,19 +1,16 @@
 #include "CommandLine.h"
 
+#include "LetterCase.h"
 #include "ToolError.h"
 
 #include "FactoryPresets.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <system_error>
 
 namespace halvorin::render {
-namespace {
 
-// The whole text must be a number: "0.5x" or "" is not.
 std::optional<double> parseNumber(const std::string& text)
 {
     double value = 0.0;
@@ -26,6 +23,8 @@ std::optional<double> parseNumber(const std::string& text)
         return std::nullopt;
     return value;
 }
+
+namespace {
 
 std::optional<int> parseInteger(const std::string& text)
 {
@@ -98,14 +97,6 @@ bool takesValue(const std::string& option)
            option == "--tail" || option == "--block" || option == "--format" || option == "--plot" ||
            option == "--preset" || option == "--rate" || option == "--mono-direction" ||
            option == "--output-dir" || option == "--jobs" || option == "-j";
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
 }
 
 void applyValueOption(RenderOptions& options, const std::string& option, const std::string& value)
@@ -293,8 +284,8 @@ std::string usageText()
 
 Runs a first-order Ambisonic file (AmbiX: channels W, Y, Z, X, SN3D) through
 the Halvorin 2 plug-in, loaded the way a host loads it, and writes the result.
-Input: WAV, W64, AIFF, FLAC or CAF. The output's type follows its extension
-(.wav .w64 .aif .aiff .flac .caf .amb) and its rate is the input's.
+Input: WAV (RF64 too), W64, AIFF, FLAC or CAF. The output's type follows its
+extension (.wav .w64 .aif .aiff .flac .caf .amb) and its rate is the input's.
 
   --set NAME=VALUE     set a parameter before rendering; NAME as --list shows
                        it (any case) or its index. VALUE is a bare number, the

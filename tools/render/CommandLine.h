@@ -17,6 +17,11 @@ struct Direction {
     double elevationDegrees = 0.0;
 };
 
+// The whole text as a number, a leading plus sign allowed: "0.5x" or "" is
+// none. "inf" and "nan" are numbers here; callers that want finite values
+// check.
+std::optional<double> parseNumber(const std::string& text);
+
 // "AZIMUTH,ELEVATION" in degrees, as --impulse-direction and
 // --mono-direction take it; a usage error naming the option otherwise.
 Direction parseDirection(const std::string& text, const std::string& option = "--impulse-direction");

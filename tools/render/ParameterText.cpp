@@ -1,9 +1,10 @@
 #include "ParameterText.h"
 
+#include "CommandLine.h"
+#include "LetterCase.h"
 #include "ToolError.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -13,13 +14,6 @@ namespace {
 
 constexpr int kMaxDecimals = 5; // host values tried: k / 10^d for d = 0..5
 constexpr int kSweepSteps = 200;
-
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // Letter case and runs of spaces ignored, leading and trailing spaces dropped.
 std::string normalised(const std::string& text)
@@ -41,6 +35,12 @@ std::string unitOf(const PluginHost& host, int index)
     if (lowerCase(label) == "db")
         return "dB";
     return label == "%" ? "%" : "";
+}
+
+// A display with its unit, as a user writes it: "-6.0 dB", "50%".
+std::string withUnit(const std::string& display, const std::string& unit)
+{
+    return display + (unit == "%" ? "" : " ") + unit;
 }
 
 // A display read as a number, with its count of decimals; nothing for a word.
@@ -100,13 +100,8 @@ UserValue parseUserValue(const std::string& text)
     while (!rest.empty() && rest.back() == ' ')
         rest.pop_back();
     if (!value.unit.empty() && rest != "-oo") {
-        double number = 0.0;
-        const char* first = rest.data();
-        const char* last = rest.data() + rest.size();
-        if (first != last && *first == '+')
-            ++first;
-        const auto [end, error] = std::from_chars(first, last, number);
-        if (error == std::errc() && end == last && first != last && std::isfinite(number))
+        const auto number = parseNumber(rest);
+        if (number && std::isfinite(*number))
             value.number = number;
     }
     if (rest == "-oo")
@@ -203,8 +198,8 @@ std::string acceptedText(const DisplayRange& range)
     if (range.unit.empty())
         return "only a host value 0..1 (its display, " + range.lowest + " to " + range.highest +
                ", has no unit to tell it from one)";
-    const std::string space = range.unit == "%" ? "" : " ";
-    return "a host value 0..1 or a display from " + range.lowest + space + range.unit + " to " + range.highest + space + range.unit;
+    return "a host value 0..1 or a display from " + withUnit(range.lowest, range.unit) + " to " +
+           withUnit(range.highest, range.unit);
 }
 
 float hostValueShowing(PluginHost& host, int index, const std::string& text)
@@ -241,7 +236,7 @@ std::string displayWithUnit(const PluginHost& host, int index)
     const std::string unit = unitOf(host, index);
     if ((!number && display != "-oo") || unit.empty())
         return display;
-    return display + (unit == "%" ? "" : " ") + unit;
+    return withUnit(display, unit);
 }
 
 } // namespace halvorin::render

@@ -6,6 +6,7 @@
 #include "DecayAnalysis.h"
 #include "DecayPlot.h"
 #include "FactoryPresets.h"
+#include "LetterCase.h"
 #include "ParameterText.h"
 #include "PathNames.h"
 #include "PluginHost.h"
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -103,13 +103,6 @@ bool sameFile(const std::string& a, const std::string& b)
     if (aExists != bExists)
         return false;
     return placeOf(a) == placeOf(b);
-}
-
-bool endsWithIgnoringCase(const std::string& text, const std::string& ending)
-{
-    return text.size() >= ending.size() &&
-           std::equal(ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()),
-                      [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
 }
 
 void refuseOverlaps(const std::string& input, const std::string& output, const std::string& plot)
@@ -461,9 +454,10 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
     if (outputFormat.maxBytes > 0) {
         const std::int64_t mostBytes = length.mostFrames() * outputFormat.bytesPerFrame;
         if (mostBytes > outputFormat.maxBytes - (1 << 20))
+            // A FuMa input makes a .wav FuMa too, with the same 32-bit sizes.
             throw usageError("the output " + outputPath + " may grow to " + gibibytes(mostBytes) +
-                             ", past the 4 GiB its file type can describe; write .wav (plain AmbiX, "
-                             "RF64 when large), .w64 or .caf");
+                             ", past the 4 GiB its file type can describe; write " +
+                             (fumaIn ? "" : ".wav (plain AmbiX, RF64 when large), ") + ".w64 or .caf");
     }
 
     PluginHost host(pluginPath);
@@ -564,10 +558,9 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
                          "decays); stopped there. Give --tail SECONDS for another length");
     if (audioFile)
         audioFile->commit();
-    const std::string clipped = clippingReport(
-        clipping, outputPath, outputFormat.fuma ? kFumaChannelNames : kAmbixChannelNames);
-    if (!clipped.empty())
-        messages.line(clipped);
+    for (const std::string& line :
+         clippingReport(clipping, outputPath, outputFormat.fuma ? kFumaChannelNames : kAmbixChannelNames))
+        messages.line(line);
 
     if (analyse) {
         const std::string title =

@@ -1,13 +1,13 @@
 #include "SoundFiles.h"
 
 #include "AtomicOutputFile.h"
+#include "LetterCase.h"
 #include "ToolError.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,10 +20,7 @@ std::string lowerCaseExtension(const std::string& path)
     const auto dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return "";
-    std::string extension = path.substr(dot);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
+    return lowerCase(path.substr(dot));
 }
 
 // libsndfile's messages end with a full stop; ours go on after them.
@@ -33,6 +30,19 @@ std::string sndfileMessage(SNDFILE* file)
     while (!message.empty() && (message.back() == '.' || message.back() == '\n'))
         message.pop_back();
     return message;
+}
+
+// libsndfile keeps the reason an open failed in one variable for the whole
+// process: files opened by parallel renders take turns, so that each reads
+// its own reason. Throws a failure "PREFIX: REASON" when the open fails.
+SNDFILE* openSoundFile(int fd, int mode, SF_INFO& info, int closeDescriptor, const std::string& prefix)
+{
+    static std::mutex openLock;
+    const std::lock_guard lock(openLock);
+    SNDFILE* file = sf_open_fd(fd, mode, &info, closeDescriptor);
+    if (file == nullptr)
+        throw failure(prefix + ": " + sndfileMessage(nullptr));
+    return file;
 }
 
 std::string majorTypeName(int format)
@@ -138,13 +148,11 @@ InputFile::InputFile(const std::string& inputPath) : path(inputPath)
         ::close(fd);
         throw failure("cannot read " + path + ": it is a folder");
     }
-    file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
-    if (file == nullptr) {
-        // sf_open_fd closes the descriptor itself when it fails.
-        throw failure("cannot read " + path + " as audio: " + sndfileMessage(nullptr));
-    }
+    // sf_open_fd closes the descriptor itself when it fails.
+    file = openSoundFile(fd, SFM_READ, info, SF_TRUE, "cannot read " + path + " as audio");
     const int type = info.format & SF_FORMAT_TYPEMASK;
-    if (type != SF_FORMAT_WAV && type != SF_FORMAT_WAVEX && type != SF_FORMAT_W64 &&
+    // RF64 is the WAV of more than 4 GiB, as the tool writes one itself.
+    if (type != SF_FORMAT_WAV && type != SF_FORMAT_WAVEX && type != SF_FORMAT_RF64 && type != SF_FORMAT_W64 &&
         type != SF_FORMAT_AIFF && type != SF_FORMAT_FLAC && type != SF_FORMAT_CAF) {
         const std::string name = majorTypeName(info.format);
         sf_close(file);
@@ -266,9 +274,7 @@ OutputFile::OutputFile(AtomicOutputFile& target, const OutputFormat& format, int
     info.samplerate = sampleRate;
     info.channels = 4;
     info.format = format.sndfileFormat;
-    file = sf_open_fd(target.descriptor(), SFM_WRITE, &info, SF_FALSE);
-    if (file == nullptr)
-        throw failure("cannot write " + path + ": " + sndfileMessage(nullptr));
+    file = openSoundFile(target.descriptor(), SFM_WRITE, info, SF_FALSE, "cannot write " + path);
     // Integer outputs clip instead of wrapping round when the reverb is loud.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     if ((format.sndfileFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64)
@@ -292,7 +298,11 @@ void OutputFile::write(const float* interleaved, std::size_t frames)
 {
     const sf_count_t written = sf_writef_float(file, interleaved, static_cast<sf_count_t>(frames));
     if (written != static_cast<sf_count_t>(frames))
-        throw failure("cannot write " + path + ": " + sndfileMessage(file));
+        throw failure("cannot write " + path + ": " +
+                      (sf_error(file) != SF_ERR_NO_ERROR
+                           ? sndfileMessage(file)
+                           : "libsndfile took " + std::to_string(written) + " of " + std::to_string(frames) +
+                                 " frames and gave no reason"));
 }
 
 void OutputFile::close()

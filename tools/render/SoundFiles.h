@@ -34,8 +34,8 @@ struct OutputFormat {
 OutputFormat chooseOutputFormat(const std::string& path, SampleEncoding encoding, bool fuma);
 
 // An audio file opened for reading through libsndfile, samples as floats
-// (integer formats scaled to -1..1). Only WAV, WAVE_FORMAT_EXTENSIBLE, W64,
-// AIFF, FLAC and CAF are accepted.
+// (integer formats scaled to -1..1). Only WAV, WAVE_FORMAT_EXTENSIBLE, RF64,
+// W64, AIFF, FLAC and CAF are accepted.
 class InputFile {
 public:
     // Throws a failure naming the file and the reason: missing, unreadable, a

@@ -1,5 +1,6 @@
 #include "TemporaryFiles.h"
 
+#include "CommandLine.h"
 #include "ToolError.h"
 
 #include <atomic>
@@ -14,7 +15,7 @@ namespace {
 
 // A handful for each file rendering at once (an output, a plot, its scratch
 // files), for the most files --jobs renders at once.
-constexpr int kSlots = 8 * 64;
+constexpr int kSlots = 8 * kMaxJobs;
 
 struct Slot {
     char path[PATH_MAX];
