@@ -6,7 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -18,6 +18,7 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string>& command,
                                      const std::vector<std::string>& extraEnvironment,
                                      const std::filesystem::path& logFile)
     : log(logFile)
+    , errorLog(logFile.string() + ".err")
 {
     std::vector<std::string> environment = environmentWithBundle();
     environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
@@ -32,9 +33,11 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string>& command,
     if (pipe2(pipeEnds, O_CLOEXEC) != 0)
         return;
     const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (output < 0) {
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
+    const int errors = open(errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (output < 0 || errors < 0) {
+        for (int descriptor : {pipeEnds[0], pipeEnds[1], output, errors})
+            if (descriptor >= 0)
+                close(descriptor);
         return;
     }
     // Between fork and exec only async-signal-safe calls: the test process
@@ -47,12 +50,13 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string>& command,
             _exit(127);
         dup2(pipeEnds[0], STDIN_FILENO);
         dup2(output, STDOUT_FILENO);
-        dup2(output, STDERR_FILENO);
+        dup2(errors, STDERR_FILENO);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(pipeEnds[0]);
     close(output);
+    close(errors);
     if (child < 0) {
         close(pipeEnds[1]);
         return;
@@ -66,11 +70,24 @@ BackgroundProcess::~BackgroundProcess()
     stop();
 }
 
+namespace {
+
+std::string contents(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
 std::string BackgroundProcess::logText() const
 {
-    std::ostringstream text;
-    text << std::ifstream(log).rdbuf();
-    return text.str();
+    return contents(log) + contents(errorLog);
+}
+
+std::string BackgroundProcess::errorText() const
+{
+    return contents(errorLog);
 }
 
 void BackgroundProcess::reap(int waitStatus)

@@ -18,8 +18,9 @@ class BackgroundProcess {
 public:
     // Starts command[0] (a path) with its arguments in environmentWithBundle()
     // plus `extraEnvironment` (NAME=VALUE entries), its standard input a pipe
-    // held here, its standard output and error written to `log`. started()
-    // tells whether it could be started.
+    // held here, its standard output written to `log` and its standard error
+    // to `log` with ".err" appended. started() tells whether it could be
+    // started.
     BackgroundProcess(const std::vector<std::string>& command, const std::vector<std::string>& extraEnvironment,
                       const std::filesystem::path& log);
     // Stops it, if it still runs.
@@ -29,9 +30,11 @@ public:
 
     bool started() const { return processId > 0; }
     pid_t pid() const { return processId; }
-    const std::filesystem::path& logPath() const { return log; }
-    // What it has written so far.
+    // What it has written so far to its standard output and error, and to
+    // its standard error alone (which programs do not buffer, so it shows at
+    // once, and where they report errors).
     std::string logText() const;
+    std::string errorText() const;
 
     // True while it runs (it is reaped here when it has ended).
     bool running();
@@ -55,6 +58,7 @@ private:
     void reap(int waitStatus);
 
     std::filesystem::path log;
+    std::filesystem::path errorLog;
     pid_t processId = -1;
     int input = -1;
     bool ended = false;

@@ -38,10 +38,11 @@ using namespace std::chrono_literals;
 // The usual rate of live Ambisonic work. The plug-in keeps its 44.1 kHz
 // tuning here, so the reference is an offline render at this host rate.
 constexpr std::uint32_t kRate = 48000;
-// Frames per period. 64 is what a live rig would ask for; on a machine
-// shared with other work, without real-time scheduling, the dummy back end
-// then misses deadlines by itself, so the test runs at this larger period,
-// at which it was stable.
+// Frames per period. A live rig would ask for 64, but on a machine shared
+// with other work the dummy back end then misses its deadlines by itself,
+// with pass-through clients as often as with the plug-in (hundreds of xruns
+// a minute with sixteen of either); at 256 it kept time. The bits compared
+// do not depend on the period.
 constexpr std::uint32_t kPeriod = 256;
 constexpr int kInstances = 16;
 constexpr auto kSoakTime = 60s;
@@ -76,10 +77,11 @@ std::unique_ptr<BackgroundProcess> startJalv(const JackServer& server, const std
     return std::make_unique<BackgroundProcess>(command, server.clientEnvironment(), directory / (name + ".log"));
 }
 
-bool waitForLog(BackgroundProcess& process, const std::string& text, std::chrono::milliseconds limit)
+// Waits until the process has written `text` to its standard error.
+bool waitForError(BackgroundProcess& process, const std::string& text, std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (process.logText().find(text) == std::string::npos) {
+    while (process.errorText().find(text) == std::string::npos) {
         if (std::chrono::steady_clock::now() >= deadline || !process.running())
             return false;
         std::this_thread::sleep_for(20ms);
@@ -165,7 +167,7 @@ TEST(LiveUnderJack, JalvPlaysTheOfflineRenderBitForBit)
             // them all; `help` answers on stderr, which is not buffered, once
             // the commands before it are done.
             ASSERT_TRUE(hosts[k]->send("presets\npreset " + lv2::presetUri(cases[k].preset) + "\nhelp\n"));
-            ASSERT_TRUE(waitForLog(*hosts[k], "Commands:", 30s)) << hosts[k]->logText();
+            ASSERT_TRUE(waitForError(*hosts[k], "Commands:", 30s)) << hosts[k]->logText();
         }
     }
 
@@ -286,7 +288,8 @@ TEST(LiveUnderJack, SixteenInstancesRunForAMinuteBesidePassThroughClients)
         std::vector<std::unique_ptr<BackgroundProcess>> hosts;
         for (int i = 0; i < kInstances; ++i)
             hosts.push_back(startJalv(server, directory.path, "halvorin-" + std::to_string(i + 1)));
-        PlayRecordClient player(server.name(), "halvorin-player", kInstances);
+        auto playerClient = std::make_unique<PlayRecordClient>(server.name(), "halvorin-player", kInstances);
+        PlayRecordClient& player = *playerClient;
         ASSERT_EQ(player.error(), "");
         std::vector<long> memoryBefore(kInstances);
         std::vector<std::int64_t> heardBefore(kInstances);
@@ -314,10 +317,16 @@ TEST(LiveUnderJack, SixteenInstancesRunForAMinuteBesidePassThroughClients)
             // The tail never ends while the signal loops, so nearly every
             // frame carries sound; a period dropped in an xrun costs a few.
             EXPECT_GT(heard, played * 9 / 10) << "of " << played << " frames played";
+            // Nothing grows while it runs: the memory a leak in the audio
+            // path would take at some 11000 runs a minute is far more.
+            EXPECT_LE(memoryAfter, memoryBefore[static_cast<std::size_t>(i)] + 256);
             std::cout << "JACK instance " << i + 1 << ": sound in " << heard << " of " << played
                       << " frames; resident memory " << memoryBefore[static_cast<std::size_t>(i)] << " KiB, then "
                       << memoryAfter << " KiB\n";
         }
+        // Each quits at the end of its console input, as when a user types
+        // Ctrl-D, and so does the server on SIGTERM, all without error.
+        playerClient.reset();
         for (auto& host : hosts)
             EXPECT_EQ(host->stop(BackgroundProcess::StopRequest::EndOfInput), 0) << host->logText();
         EXPECT_EQ(server.stop(), 0);
@@ -348,7 +357,13 @@ TEST(LiveUnderJack, SixteenInstancesRunForAMinuteBesidePassThroughClients)
             EXPECT_GT(player.framesHeard(i), 0) << "pass-through client " << i + 1;
     }
     std::cout << "JACK figures: " << describe("16 jalv running the plug-in", plugin) << "\n"
-              << "JACK figures: " << describe("16 jack_thru (baseline)", passThrough) << "\n";
+              << "JACK figures: " << describe("16 jack_thru (the baseline)", passThrough) << "\n";
+    // One line for the summary of scripts/test.
+    std::cout.precision(3);
+    std::cout << "JACK summary: " << kPeriod << "-frame periods" << (plugin.realtime ? ", real-time" : "")
+              << "; 16 jalv " << plugin.xruns << " xruns, DSP load " << plugin.averageLoad << " % (at most "
+              << plugin.maximumLoad << " %); 16 jack_thru " << passThrough.xruns << " xruns, "
+              << passThrough.averageLoad << " % (at most " << passThrough.maximumLoad << " %)\n";
 }
 
 } // namespace

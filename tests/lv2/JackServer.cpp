@@ -71,11 +71,11 @@ JackServer::JackServer(const std::string& jackdPath, const std::filesystem::path
             return;
         }
         if (!jackd->running()) {
-            reason = "jackd could not start: " + lastLines(jackd->logText(), 3);
+            reason = "jackd could not start: " + lastLines(jackd->errorText(), 3);
             return;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            reason = "jackd took no client within 20 s: " + lastLines(jackd->logText(), 3);
+            reason = "jackd took no client within 20 s: " + lastLines(jackd->errorText(), 3);
             jackd->stop();
             return;
         }
