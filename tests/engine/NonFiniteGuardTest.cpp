@@ -208,6 +208,21 @@ TEST_F(NonFiniteGuard, LoudSaneAudioNeverReachesTheNetworkSearch)
     }
 }
 
+// Runs `check` for every kernel path of this machine, block form and method,
+// with the three named for messages.
+template <class Check>
+void forEveryPathFormAndMethod(Check&& check)
+{
+    for (KernelPath path : everyPathOfThisMachine()) {
+        ASSERT_TRUE(setKernelOverride(path));
+        for (BlockForm form : {BlockForm::Replace, BlockForm::Mix})
+            for (float method : {0.0f, 1.0f})
+                check(form, method,
+                      std::string(kernelPathName(path)) + (form == BlockForm::Mix ? ", mix" : ", replace") +
+                          (method == 0.0f ? ", W method" : ", A format"));
+    }
+}
+
 // A non-finite input sample is read as silence: by the dry term (where
 // 0 x NaN would be NaN with the dry level at -oo), by the converted input
 // written back (which the accumulating form adds to when it runs in place)
@@ -225,59 +240,44 @@ TEST_F(NonFiniteGuard, NonFiniteInputIsSilenceInEveryPathAndForm)
     const Place places[] = {{0, 0}, {2, 133}, {1, 500}, {3, 501}, {3, 1001}, {0, 1002}, {1, 1005}};
     constexpr std::size_t kFrames = 1007;
     std::uint32_t seed = 10;
-    for (KernelPath path : everyPathOfThisMachine()) {
-        ASSERT_TRUE(setKernelOverride(path));
-        for (BlockForm form : {BlockForm::Replace, BlockForm::Mix}) {
-            for (float method : {0.0f, 1.0f}) {
-                for (bool inPlace : {false, true}) {
-                    for (float dry : {0.0f, 0.5f}) {
-                        std::unique_ptr<ReverbModel> models[2];
-                        for (auto& model : models) {
-                            model = std::make_unique<ReverbModel>();
-                            model->init(44100.0f);
-                            applySetting(*model, Setting::Method, method);
-                            applySetting(*model, Setting::Dry, dry);
-                        }
-                        // A tail to keep, then the block with the values or with zeros.
-                        Channels results[2];
-                        const Channels before = loudNoise(3000, 1.0f, seed++);
-                        Channels in = loudNoise(kFrames, 1.0f, seed++);
-                        Channels zeroed = in;
-                        for (std::size_t k = 0; k < std::size(places); ++k) {
-                            in[places[k].channel][places[k].frame] = nonFinite[k % std::size(nonFinite)];
-                            zeroed[places[k].channel][places[k].frame] = 0.0f;
-                        }
-                        const Channels prior = loudNoise(kFrames, 1.0f, seed++);
-                        const Channels after = loudNoise(3000, 1.0f, seed++);
-                        Channels rewritten[2];
-                        Channels later[2];
-                        for (int m = 0; m < 2; ++m) {
-                            Channels warmUp = before, warmUpOut = before;
-                            process(*models[m], BlockForm::Replace, warmUp, warmUpOut, false);
-                            rewritten[m] = m == 0 ? in : zeroed;
-                            results[m] = prior;
-                            process(*models[m], form, rewritten[m], results[m], inPlace);
-                            if (inPlace)
-                                results[m] = rewritten[m];
-                            later[m] = after;
-                            Channels laterOut = after;
-                            process(*models[m], BlockForm::Replace, later[m], laterOut, false);
-                            later[m] = laterOut;
-                        }
-                        const std::string where = std::string(kernelPathName(path)) +
-                                                  (form == BlockForm::Mix ? ", mix" : ", replace") +
-                                                  (method == 0.0f ? ", W method" : ", A format") +
-                                                  (inPlace ? ", in place" : ", apart") + ", dry " +
-                                                  std::to_string(dry);
-                        EXPECT_TRUE(allFinite(results[0])) << where;
-                        EXPECT_TRUE(sameBits(results[0], results[1])) << where;
-                        EXPECT_TRUE(sameBits(rewritten[0], rewritten[1])) << where << ": rewritten input";
-                        EXPECT_TRUE(sameBits(later[0], later[1])) << where << ": the tail";
-                    }
+    forEveryPathFormAndMethod([&](BlockForm form, float method, const std::string& named) {
+        for (bool inPlace : {false, true}) {
+            for (float dry : {0.0f, 0.5f}) {
+                const Channels before = loudNoise(3000, 1.0f, seed++);
+                Channels in = loudNoise(kFrames, 1.0f, seed++);
+                Channels zeroed = in;
+                for (std::size_t k = 0; k < std::size(places); ++k) {
+                    in[places[k].channel][places[k].frame] = nonFinite[k % std::size(nonFinite)];
+                    zeroed[places[k].channel][places[k].frame] = 0.0f;
                 }
+                const Channels prior = loudNoise(kFrames, 1.0f, seed++);
+                const Channels after = loudNoise(3000, 1.0f, seed++);
+                // The same tail, then the block with the values (0) or with zeros (1).
+                Channels rewritten[2], results[2], later[2];
+                for (int m = 0; m < 2; ++m) {
+                    ReverbModel model;
+                    model.init(44100.0f);
+                    applySetting(model, Setting::Method, method);
+                    applySetting(model, Setting::Dry, dry);
+                    Channels warmUp = before, warmUpOut = before;
+                    process(model, BlockForm::Replace, warmUp, warmUpOut, false);
+                    rewritten[m] = m == 0 ? in : zeroed;
+                    results[m] = prior;
+                    process(model, form, rewritten[m], results[m], inPlace);
+                    if (inPlace)
+                        results[m] = rewritten[m];
+                    Channels laterIn = after;
+                    later[m] = after;
+                    process(model, BlockForm::Replace, laterIn, later[m], false);
+                }
+                const std::string where = named + (inPlace ? ", in place" : ", apart") + ", dry " + std::to_string(dry);
+                EXPECT_TRUE(allFinite(results[0])) << where;
+                EXPECT_TRUE(sameBits(results[0], results[1])) << where;
+                EXPECT_TRUE(sameBits(rewritten[0], rewritten[1])) << where << ": rewritten input";
+                EXPECT_TRUE(sameBits(later[0], later[1])) << where << ": the tail";
             }
         }
-    }
+    });
 }
 
 // A finite sample far beyond anything audio reaches used to enter the network
@@ -289,37 +289,29 @@ TEST_F(NonFiniteGuard, AnAbsurdSampleClearsTheReverbAtOnce)
     const float absurd[] = {std::nextafter(kRunawayMagnitude, std::numeric_limits<float>::infinity()), 1e10f,
                             -1e29f};
     std::uint32_t seed = 40;
-    for (KernelPath path : everyPathOfThisMachine()) {
-        ASSERT_TRUE(setKernelOverride(path));
-        for (BlockForm form : {BlockForm::Replace, BlockForm::Mix}) {
-            for (float method : {0.0f, 1.0f}) {
-                for (bool frozen : {false, true}) {
-                    for (float value : absurd) {
-                        ReverbModel model;
-                        model.init(44100.0f);
-                        applySetting(model, Setting::Method, method);
-                        Channels warmUp = loudNoise(3000, 1.0f, seed++), warmUpOut = warmUp;
-                        process(model, BlockForm::Replace, warmUp, warmUpOut, false);
-                        if (frozen)
-                            applySetting(model, Setting::Mode, 1.0f);
-                        // One guard chunk, the value in W (which both methods feed).
-                        Channels in = loudNoise(1024, 1.0f, seed++), out = in;
-                        in[0][300] = value;
-                        process(model, form, in, out, false);
-                        const std::string where = std::string(kernelPathName(path)) +
-                                                  (form == BlockForm::Mix ? ", mix" : ", replace") +
-                                                  (method == 0.0f ? ", W method" : ", A format") +
-                                                  (frozen ? ", frozen, " : ", ") + std::to_string(value);
-                        EXPECT_EQ(model.networkSearches, 1u) << where;
-                        if (frozen)
-                            EXPECT_GT(largestInNetwork(model), 0.01f) << where << ": the tail is kept";
-                        else
-                            EXPECT_EQ(largestInNetwork(model), 0.0f) << where;
-                    }
-                }
+    forEveryPathFormAndMethod([&](BlockForm form, float method, const std::string& named) {
+        for (bool frozen : {false, true}) {
+            for (float value : absurd) {
+                ReverbModel model;
+                model.init(44100.0f);
+                applySetting(model, Setting::Method, method);
+                Channels warmUp = loudNoise(3000, 1.0f, seed++), warmUpOut = warmUp;
+                process(model, BlockForm::Replace, warmUp, warmUpOut, false);
+                if (frozen)
+                    applySetting(model, Setting::Mode, 1.0f);
+                // One guard chunk, the value in W (which both methods feed).
+                Channels in = loudNoise(1024, 1.0f, seed++), out = in;
+                in[0][300] = value;
+                process(model, form, in, out, false);
+                const std::string where = named + (frozen ? ", frozen, " : ", ") + std::to_string(value);
+                EXPECT_EQ(model.networkSearches, 1u) << where;
+                if (frozen)
+                    EXPECT_GT(largestInNetwork(model), 0.01f) << where << ": the tail is kept";
+                else
+                    EXPECT_EQ(largestInNetwork(model), 0.0f) << where;
             }
         }
-    }
+    });
 }
 
 // The loudest legitimate cases the survey of levels found
