@@ -20,9 +20,10 @@ namespace halvorin {
 inline constexpr float kRunawayMagnitude = 1e8f;
 
 // An insane input sample enters the comb lines scaled by the input gain
-// (0.015) and at least 0.5 / sqrt(2) (W alone, A-format method), so that a
-// network it reached holds more than 5e5: the search finds every one. Legit
-// values in the network stay 100 times below it.
+// (0.015; none enters a frozen reverb) and by at least 0.5 / sqrt(2) (W
+// alone, A-format method), so that a network it reached holds more than 5e5:
+// the search finds every one. Legitimate values in the network stay over
+// 100 times below this bound.
 inline constexpr float kRunawayNetworkMagnitude = 1e5f;
 static_assert(static_cast<double>(kRunawayMagnitude * kFixedGain * 0.5f) * kInvSqrt2 >
                   5.0 * static_cast<double>(kRunawayNetworkMagnitude),
