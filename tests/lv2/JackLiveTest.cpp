@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -46,6 +45,8 @@ constexpr std::uint32_t kRate = 48000;
 constexpr std::uint32_t kPeriod = 256;
 constexpr int kInstances = 16;
 constexpr auto kSoakTime = 60s;
+// The test signal: noise on all four channels, then silence.
+constexpr std::int32_t kBurstFrames = 4800;
 
 // The plug-in's audio ports by their symbols, in ACN order (W, Y, Z, X).
 const char* const kChannelSymbols[4] = {"w", "y", "z", "x"};
@@ -65,8 +66,37 @@ std::vector<std::string> jalvPorts(const std::string& client, const char* direct
     return ports;
 }
 
+// Waits until the process has written `text` to its standard error `count`
+// times in all.
+bool waitForError(BackgroundProcess& process, const std::string& text, int count, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const std::string errors = process.errorText();
+        int found = 0;
+        for (std::size_t at = errors.find(text); at != std::string::npos; at = errors.find(text, at + text.size()))
+            ++found;
+        if (found >= count)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline || !process.running())
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+// jalv's console answers `help` on standard error (which is not buffered)
+// once it has done every command before it, or, the first time, once jalv
+// has set up its ports and is running.
+bool consoleAnswers(BackgroundProcess& jalv, int timesAsked)
+{
+    return jalv.send("help\n") && waitForError(jalv, "Commands:", timesAsked, 30s);
+}
+
 // jalv running the plug-in under the client name `name`, each control given
-// as SYMBOL=VALUE.
+// as SYMBOL=VALUE, once it runs. The instances start one after the other:
+// each writes its ports' metadata into JACK's database as it starts, and
+// many doing so at once can deadlock in that database (it happened with
+// sixteen, and then the server hung too).
 std::unique_ptr<BackgroundProcess> startJalv(const JackServer& server, const std::filesystem::path& directory,
                                              const std::string& name, const std::vector<std::string>& controls = {})
 {
@@ -74,19 +104,9 @@ std::unique_ptr<BackgroundProcess> startJalv(const JackServer& server, const std
     for (const std::string& control : controls)
         command.insert(command.end(), {"-c", control});
     command.push_back(kLv2PluginUri);
-    return std::make_unique<BackgroundProcess>(command, server.clientEnvironment(), directory / (name + ".log"));
-}
-
-// Waits until the process has written `text` to its standard error.
-bool waitForError(BackgroundProcess& process, const std::string& text, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (process.errorText().find(text) == std::string::npos) {
-        if (std::chrono::steady_clock::now() >= deadline || !process.running())
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
+    auto jalv = std::make_unique<BackgroundProcess>(command, server.clientEnvironment(), directory / (name + ".log"));
+    EXPECT_TRUE(consoleAnswers(*jalv, 1)) << name << " did not start:\n" << jalv->logText();
+    return jalv;
 }
 
 // The first frame at which any channel is not zero, or the block's length.
@@ -130,9 +150,9 @@ long residentKib(pid_t pid)
                  << ", which scripts/test installs when run as root)"
 
 struct LiveCase {
-    std::string name;               // the JACK client's name
+    std::string name;                  // the JACK client's name
     std::vector<std::string> controls; // jalv's -c SYMBOL=VALUE
-    std::string preset;             // loaded from jalv's console when not empty
+    std::string preset;                // loaded from jalv's console when not empty
 };
 
 TEST(LiveUnderJack, JalvPlaysTheOfflineRenderBitForBit)
@@ -153,6 +173,7 @@ TEST(LiveUnderJack, JalvPlaysTheOfflineRenderBitForBit)
     std::vector<std::unique_ptr<BackgroundProcess>> hosts;
     for (const LiveCase& c : cases)
         hosts.push_back(startJalv(server, directory.path, c.name, c.controls));
+    ASSERT_FALSE(HasFailure());
     PlayRecordClient client(server.name(), "halvorin-player", static_cast<int>(cases.size()));
     ASSERT_EQ(client.error(), "");
     ASSERT_EQ(client.sampleRate(), kRate);
@@ -164,10 +185,9 @@ TEST(LiveUnderJack, JalvPlaysTheOfflineRenderBitForBit)
                   "");
         if (!cases[k].preset.empty()) {
             // jalv's console applies a preset only after `presets` has loaded
-            // them all; `help` answers on stderr, which is not buffered, once
-            // the commands before it are done.
-            ASSERT_TRUE(hosts[k]->send("presets\npreset " + lv2::presetUri(cases[k].preset) + "\nhelp\n"));
-            ASSERT_TRUE(waitForError(*hosts[k], "Commands:", 30s)) << hosts[k]->logText();
+            // them all.
+            ASSERT_TRUE(hosts[k]->send("presets\npreset " + lv2::presetUri(cases[k].preset) + "\n"));
+            ASSERT_TRUE(consoleAnswers(*hosts[k], 2)) << hosts[k]->logText();
         }
     }
 
@@ -175,7 +195,7 @@ TEST(LiveUnderJack, JalvPlaysTheOfflineRenderBitForBit)
     // compared by the trip through JACK and back.
     constexpr std::int32_t kTailFrames = 72000;
     constexpr std::int32_t kRecordFrames = kTailFrames + 24000;
-    const AudioBlock input = burstThenSilence(4800, kRecordFrames, 29);
+    const AudioBlock input = burstThenSilence(kBurstFrames, kRecordFrames, 29);
     client.playOnce(input, kRecordFrames);
     ASSERT_TRUE(client.waitUntilRecorded(60s));
     const int xruns = client.xruns();
@@ -202,7 +222,7 @@ TEST(LiveUnderJack, JalvPlaysTheOfflineRenderBitForBit)
         // sound begins, in the recording and in the render.
         const std::int32_t expectedStart = firstSound(expected);
         const std::int32_t recordedStart = firstSound(recorded);
-        ASSERT_LT(expectedStart, 4800);
+        ASSERT_LT(expectedStart, kBurstFrames);
         ASSERT_LT(recordedStart, recorded.frames) << "nothing came back from jalv";
         const std::int32_t offset = recordedStart - expectedStart;
         ASSERT_GE(offset, 0);
@@ -215,9 +235,8 @@ TEST(LiveUnderJack, JalvPlaysTheOfflineRenderBitForBit)
         EXPECT_TRUE(sameBits(framesFrom(recorded, offset, compared), framesFrom(expected, 0, compared), &difference))
             << difference << " (" << xruns << " xruns while recording)";
     }
-    for (auto& host : hosts) {
+    for (auto& host : hosts)
         EXPECT_EQ(host->stop(BackgroundProcess::StopRequest::EndOfInput), 0) << host->logText();
-    }
 }
 
 // What one run of many clients side by side showed.
@@ -246,16 +265,19 @@ std::string describe(const std::string& clients, const SoakFigures& figures)
 template <typename PortsOf>
 SoakFigures soak(PlayRecordClient& player, int clients, PortsOf portsOf, const std::function<void()>& measureFromHere)
 {
+    SoakFigures figures;
     for (int g = 0; g < clients; ++g) {
         const auto [inputs, outputs] = portsOf(g);
-        EXPECT_TRUE(player.waitForPort(outputs.back(), 30s)) << outputs.back();
+        if (!player.waitForPort(outputs.back(), 30s)) {
+            ADD_FAILURE() << "no port " << outputs.back();
+            return figures;
+        }
         EXPECT_EQ(player.connect(g, inputs, outputs), "");
     }
     // A burst every half second, so that every instance always has a tail.
-    player.playInALoop(burstThenSilence(4800, static_cast<std::int32_t>(kRate / 2), 31));
+    player.playInALoop(burstThenSilence(kBurstFrames, static_cast<std::int32_t>(kRate / 2), 31));
     std::this_thread::sleep_for(2s);
 
-    SoakFigures figures;
     figures.realtime = player.realtime();
     const int xrunsBefore = player.xruns();
     measureFromHere();
@@ -286,8 +308,9 @@ TEST(LiveUnderJack, SixteenInstancesRunForAMinuteBesidePassThroughClients)
         if (!server.unavailable().empty())
             GTEST_SKIP() << server.unavailable();
         std::vector<std::unique_ptr<BackgroundProcess>> hosts;
-        for (int i = 0; i < kInstances; ++i)
+        for (int i = 0; i < kInstances && !HasFailure(); ++i)
             hosts.push_back(startJalv(server, directory.path, "halvorin-" + std::to_string(i + 1)));
+        ASSERT_FALSE(HasFailure());
         auto playerClient = std::make_unique<PlayRecordClient>(server.name(), "halvorin-player", kInstances);
         PlayRecordClient& player = *playerClient;
         ASSERT_EQ(player.error(), "");
@@ -303,8 +326,9 @@ TEST(LiveUnderJack, SixteenInstancesRunForAMinuteBesidePassThroughClients)
             [&] {
                 playedBefore = player.framesPlayed();
                 for (int i = 0; i < kInstances; ++i) {
-                    memoryBefore[static_cast<std::size_t>(i)] = residentKib(hosts[static_cast<std::size_t>(i)]->pid());
-                    heardBefore[static_cast<std::size_t>(i)] = player.framesHeard(i);
+                    const auto index = static_cast<std::size_t>(i);
+                    memoryBefore[index] = residentKib(hosts[index]->pid());
+                    heardBefore[index] = player.framesHeard(i);
                 }
             });
         const std::int64_t played = player.framesPlayed() - playedBefore;
@@ -336,15 +360,17 @@ TEST(LiveUnderJack, SixteenInstancesRunForAMinuteBesidePassThroughClients)
     {
         JackServer server(HALVORIN_JACKD, directory.path, kRate, kPeriod);
         ASSERT_EQ(server.unavailable(), "");
+        PlayRecordClient player(server.name(), "halvorin-player", kInstances);
+        ASSERT_EQ(player.error(), "");
+        // One after the other, as the plug-in's hosts were started.
         std::vector<std::unique_ptr<BackgroundProcess>> clients;
         for (int i = 0; i < kInstances; ++i) {
             const std::string name = "thru-" + std::to_string(i + 1);
             clients.push_back(std::make_unique<BackgroundProcess>(
                 std::vector<std::string>{HALVORIN_JACK_THRU, name}, server.clientEnvironment(),
                 directory.path / (name + ".log")));
+            ASSERT_TRUE(player.waitForPort(name + ":output_2", 30s)) << clients.back()->logText();
         }
-        PlayRecordClient player(server.name(), "halvorin-player", kInstances);
-        ASSERT_EQ(player.error(), "");
         passThrough = soak(
             player, kInstances,
             [](int g) {
