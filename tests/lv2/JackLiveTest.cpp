@@ -94,9 +94,10 @@ bool consoleAnswers(BackgroundProcess& jalv, int timesAsked)
 
 // jalv running the plug-in under the client name `name`, each control given
 // as SYMBOL=VALUE, once it runs. The instances start one after the other:
-// each writes its ports' metadata into JACK's database as it starts, and
-// many doing so at once can deadlock in that database (it happened with
-// sixteen, and then the server hung too).
+// each writes its ports' metadata into the database that all JACK programs
+// of a user share as it starts, and one run in which sixteen started
+// together hung in that database's locks, the server with them. One at a
+// time costs a few seconds.
 std::unique_ptr<BackgroundProcess> startJalv(const JackServer& server, const std::filesystem::path& directory,
                                              const std::string& name, const std::vector<std::string>& controls = {})
 {
