@@ -1,7 +1,7 @@
 // Runs a fixed amount of audio through one kernel path, for instruction
 // counts under callgrind (repeatable where times are not):
 //   halvorin_kernel_run PATH FORM METHOD BLOCK BLOCKS [RATE]
-// PATH reference|sse2|avx, FORM replace|mix, METHOD w|aformat. The
+// PATH a name from the table of kernel paths (reference, sse2, ...), FORM replace|mix, METHOD w|aformat. The
 // difference between two runs with different BLOCKS, divided by the frames
 // between them, is the cost per frame without start-up and tear-down.
 
@@ -18,16 +18,16 @@ int main(int argc, char** argv)
 {
     using namespace halvorin;
     if (argc != 6 && argc != 7) {
-        std::fprintf(stderr, "usage: %s reference|sse2|avx replace|mix w|aformat BLOCK BLOCKS [RATE]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PATH replace|mix w|aformat BLOCK BLOCKS [RATE]\n", argv[0]);
         return 2;
     }
-    KernelPath path = KernelPath::Reference;
-    if (std::strcmp(argv[1], "sse2") == 0)
-        path = KernelPath::Sse2;
-    else if (std::strcmp(argv[1], "avx") == 0)
-        path = KernelPath::Avx;
-    else if (std::strcmp(argv[1], "reference") != 0)
+    const KernelPathRow* row = nullptr;
+    for (const KernelPathRow& candidate : kernelPaths())
+        if (std::strcmp(argv[1], candidate.name) == 0)
+            row = &candidate;
+    if (!row)
         return 2;
+    const KernelPath path = row->path;
     const bool mix = std::strcmp(argv[2], "mix") == 0;
     const bool aFormat = std::strcmp(argv[3], "aformat") == 0;
     const int frames = std::atoi(argv[4]);

@@ -72,5 +72,6 @@ struct FastKernelJob {
 // One sub-block of `frames` frames, a positive multiple of 4.
 void processSubBlockSse2(FastKernelJob& job, int frames);
 void processSubBlockAvx(FastKernelJob& job, int frames);
+void processSubBlockAvx512(FastKernelJob& job, int frames);
 
 } // namespace halvorin

@@ -1,5 +1,6 @@
 // The vectorised sub-block for every x86-64 processor (SSE2 only).
-#include "FastKernelStages.h"
+#include "SubBlock.h"
+#include "Vec4.h"
 
 namespace halvorin {
 namespace {
@@ -104,7 +105,7 @@ inline void combFrames(FastKernelJob& job, int f, const CombCoefficients& coeffi
             scatterChannels<V>(sum, scatter, oneMinusScatter);
         for (int c = 0; c < kNumChannels; ++c)
             keepInRegister(sum[c]);
-        transpose4(r); // r[j]: the four channels of frame f + j
+        V::transpose(r); // r[j]: the four channels of frame f + j
         if constexpr (kLast)
             V::store(job.lastCombOutput[k], r[3]);
         for (int j = 0; j < 4; ++j)
@@ -138,7 +139,7 @@ inline void combFrames(FastKernelJob& job, int f, const CombCoefficients& coeffi
         __m128 r[4];
         for (int j = 0; j < 4; ++j)
             r[j] = stage.state[k][j];
-        transpose4(r); // r[c]: the four frames of channel c
+        V::transpose(r); // r[c]: the four frames of channel c
         for (int c = 0; c < kNumChannels; ++c)
             V::store(job.window[k * kNumChannels + c] + writeOffset,
                      V::add(V::mul(r[c], coefficients.feedback[k][c]), feed[c]));
@@ -146,7 +147,7 @@ inline void combFrames(FastKernelJob& job, int f, const CombCoefficients& coeffi
 }
 
 template <bool kMixing>
-void combBank(FastKernelJob& job, int frames)
+void combBank(FastKernelJob& job, int from, int to)
 {
     const __m128 scatter = Vec4::broadcast(job.scatter);
     const __m128 oneMinusScatter = Vec4::broadcast(job.oneMinusScatter);
@@ -156,24 +157,30 @@ void combBank(FastKernelJob& job, int frames)
         stage.state[k][3] = Vec4::load(job.filterStore[k]);
     keepInMemory(stage);
 
-    const int last = frames - 4;
-    for (int f = 0; f < last; f += 4)
+    const int last = to - 4;
+    for (int f = from; f < last; f += 4)
         combFrames<kMixing, false>(job, f, coefficients, stage, scatter, oneMinusScatter);
     combFrames<kMixing, true>(job, last, coefficients, stage, scatter, oneMinusScatter);
     for (int k = 0; k < kNumCombs; ++k)
         Vec4::store(job.filterStore[k], stage.state[k][3]);
 }
 
+// The SSE2 path's own comb bank, in the place of CombBank<Vec4>.
+struct Sse2CombBank {
+    static void run(FastKernelJob& job, int from, int to)
+    {
+        if (job.accumulate)
+            combBank<true>(job, from, to);
+        else
+            combBank<false>(job, from, to);
+    }
+};
+
 } // namespace
 
 void processSubBlockSse2(FastKernelJob& job, int frames)
 {
-    convertInputsAndFeed<Vec4>(job, 0, frames);
-    if (job.accumulate)
-        combBank<true>(job, frames);
-    else
-        combBank<false>(job, frames);
-    allpassChainAndOutput<Vec4>(job, 0, frames);
+    processSubBlockOver<Vec4, Sse2CombBank>(job, frames);
 }
 
 } // namespace halvorin

@@ -160,15 +160,6 @@ const std::vector<Render>& renders()
     return table;
 }
 
-std::vector<KernelPath> everyPathOfThisMachine()
-{
-    std::vector<KernelPath> paths;
-    for (KernelPath path : {KernelPath::Reference, KernelPath::Sse2, KernelPath::Avx})
-        if (kernelPathAvailable(path))
-            paths.push_back(path);
-    return paths;
-}
-
 class GoldenOutput : public ::testing::Test {
 protected:
     void TearDown() override { setKernelOverride(KernelPath::Automatic); }
@@ -176,7 +167,7 @@ protected:
 
 TEST_F(GoldenOutput, EveryPathRendersTheRecordedDigests)
 {
-    for (KernelPath path : everyPathOfThisMachine()) {
+    for (KernelPath path : pathsOfThisMachine()) {
         ASSERT_TRUE(setKernelOverride(path));
         for (const Render& render : renders()) {
             const std::uint64_t digest = renderDigest(render);
