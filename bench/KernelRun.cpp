@@ -1,14 +1,19 @@
 // Runs a fixed amount of audio through one kernel path, for instruction
-// counts under callgrind (repeatable where times are not):
+// counts (repeatable where times are not):
 //   halvorin_kernel_run PATH FORM METHOD BLOCK BLOCKS [RATE]
-// PATH a name from the table of kernel paths (reference, sse2, ...), FORM replace|mix, METHOD w|aformat. The
-// difference between two runs with different BLOCKS, divided by the frames
-// between them, is the cost per frame without start-up and tear-down.
+// PATH a name from the table of kernel paths (reference, sse2, ...), FORM
+// replace|mix, METHOD w|aformat. Under callgrind, the difference between two
+// runs with different BLOCKS, divided by the frames between them, is the
+// cost per frame without start-up and tear-down. With HALVORIN_MARK_BLOCKS
+// set in the environment the program stops itself (SIGSTOP) after one first
+// block and after the others, for halvorin_step_count, which counts what
+// lies between.
 
 #include "BenchBlock.h"
 #include "ReverbModel.h"
 #include "kernels/KernelDispatch.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,7 +49,10 @@ int main(int argc, char** argv)
     model->setMethod(aFormat ? 1.0f : 0.0f);
     BenchBlock block(frames);
     float check = 0.0f;
+    const bool mark = std::getenv("HALVORIN_MARK_BLOCKS") != nullptr;
     for (int b = 0; b < blocks; ++b) {
+        if (mark && b == 1)
+            std::raise(SIGSTOP);
         block.restore(mix); // accumulating, the sum would grow until the guard stepped in
         if (mix) {
             model->processMix(block.inputs.data(), block.outputs.data(), frames);
@@ -53,6 +61,8 @@ int main(int argc, char** argv)
         }
         check += block.output[0][block.size - 1];
     }
+    if (mark)
+        std::raise(SIGSTOP);
     std::printf("%g\n", static_cast<double>(check));
     return 0;
 }

@@ -51,6 +51,7 @@ public:
         const auto scatter = V::JunctionV::broadcast(job.scatter);
         const auto oneMinusScatter = V::JunctionV::broadcast(job.oneMinusScatter);
         Reg state[kGroupRegs], damp1[kGroupRegs], damp2[kGroupRegs], feedback[kGroupRegs];
+        #pragma GCC unroll 32
         for (int g = 0; g < kGroups; ++g) {
             state[g] = V::load(group(job.filterStore, g));
             damp1[g] = V::load(group(job.combDamp1, g));
@@ -61,9 +62,12 @@ public:
         for (int f = from; f < to; f += kFrames) {
             Reg lanes[kGroupRegs][kFrameRegs]; // per group: first its lines' frames, then frame by frame
             Reg sum[kSumRegs];
+            #pragma GCC unroll 32
             for (Reg& s : sum)
                 s = V::zero();
+            #pragma GCC unroll 32
             for (int g = 0; g < kGroups; ++g) {
+                #pragma GCC unroll 32
                 for (int i = 0; i < kFrames; ++i) {
                     lanes[g][i] = V::flush(V::loadLines(&job.window[lineOf(g, i)], f)); // the combs' outputs
                     sum[i % kSums] = V::add(sum[i % kSums], lanes[g][i]);
@@ -72,28 +76,35 @@ public:
                 }
                 V::linesToFrames(lanes[g]);
             }
+            #pragma GCC unroll 32
             for (int q = 0; q < kSums; ++q)
                 V::storeLines(&job.sum[q * kLinesPerReg], f, sum[q]);
 
             Reg feed[kFrameRegs]; // feed[j]: every comb's feed of frame f + j, in lane order
             V::combFeeds(job, f, aFormat, feed);
             if (f + kFrames == to)
+                #pragma GCC unroll 32
                 for (int g = 0; g < kGroups; ++g)
                     V::store(group(job.lastCombOutput, g), lanes[g][kFrames - 1]);
+            #pragma GCC unroll 32
             for (int j = 0; j < kFrames; ++j) {
+                #pragma GCC unroll 32
                 for (int g = 0; g < kGroups; ++g) {
                     state[g] = V::flush(V::add(V::mul(lanes[g][j], damp2[g]), V::mul(state[g], damp1[g])));
                     lanes[g][j] = V::add(V::mul(state[g], feedback[g]), feed[j]);
                 }
             }
 
+            #pragma GCC unroll 32
             for (int g = 0; g < kGroups; ++g) {
                 V::framesToLines(lanes[g]);
+                #pragma GCC unroll 32
                 for (int i = 0; i < kFrames; ++i)
                     V::storeLines(&job.window[lineOf(g, i)], f, lanes[g][i]);
             }
         }
 
+        #pragma GCC unroll 32
         for (int g = 0; g < kGroups; ++g)
             V::store(group(job.filterStore, g), state[g]);
     }
