@@ -1,6 +1,7 @@
 // Runs a fixed amount of audio through one kernel path, for instruction
 // counts (repeatable where times are not):
 //   halvorin_kernel_run PATH FORM METHOD BLOCK BLOCKS [RATE]
+//   halvorin_kernel_run --paths     names the paths this machine runs
 // PATH a name from the table of kernel paths (reference, sse2, ...), FORM
 // replace|mix, METHOD w|aformat. Under callgrind, the difference between two
 // runs with different BLOCKS, divided by the frames between them, is the
@@ -22,6 +23,11 @@
 int main(int argc, char** argv)
 {
     using namespace halvorin;
+    if (argc == 2 && std::strcmp(argv[1], "--paths") == 0) {
+        for (KernelPath path : pathsOfThisMachine())
+            std::printf("%s\n", kernelPathName(path));
+        return 0;
+    }
     if (argc != 6 && argc != 7) {
         std::fprintf(stderr, "usage: %s PATH replace|mix w|aformat BLOCK BLOCKS [RATE]\n", argv[0]);
         return 2;
