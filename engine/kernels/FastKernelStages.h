@@ -20,7 +20,8 @@ namespace {
 
 // Boundary (W, Y, Z, X) to internal (W', X, Y, Z), written back into the
 // inputs, and the channel feeds of the comb bank (one row for the W method,
-// where every channel's feed is the same).
+// where every channel's feed is the same). A non-finite sample is judged
+// insane as it was read, then read as silence.
 template <class V>
 void convertInputsAndFeed(FastKernelJob& job, int from, int to)
 {
@@ -29,12 +30,16 @@ void convertInputsAndFeed(FastKernelJob& job, int from, int to)
     const Reg half = V::broadcast(0.5f);
     typename V::Mask seen = V::noLanes();
     for (int f = from; f < to; f += V::kWidth) {
-        const Reg wIn = V::load(job.inputs[0] + f);
-        const Reg y = V::load(job.inputs[1] + f);
-        const Reg z = V::load(job.inputs[2] + f);
-        const Reg x = V::load(job.inputs[3] + f);
-        seen = V::either(seen, V::either(V::either(V::insane(wIn), V::insane(y)), V::either(V::insane(z), V::insane(x))));
-        const Reg w = V::scaleInDouble(wIn, kInvSqrt2);
+        const Reg wRead = V::load(job.inputs[0] + f);
+        const Reg yRead = V::load(job.inputs[1] + f);
+        const Reg zRead = V::load(job.inputs[2] + f);
+        const Reg xRead = V::load(job.inputs[3] + f);
+        seen = V::either(seen, V::either(V::either(V::insane(wRead), V::insane(yRead)),
+                                         V::either(V::insane(zRead), V::insane(xRead))));
+        const Reg y = V::nonFiniteAsSilence(yRead);
+        const Reg z = V::nonFiniteAsSilence(zRead);
+        const Reg x = V::nonFiniteAsSilence(xRead);
+        const Reg w = V::scaleInDouble(V::nonFiniteAsSilence(wRead), kInvSqrt2);
         V::store(job.inputs[0] + f, w);
         V::store(job.inputs[1] + f, x);
         V::store(job.inputs[2] + f, y);

@@ -80,6 +80,15 @@ struct Vec16 {
     static Mask noLanes() { return 0; }
     static Mask either(Mask a, Mask b) { return static_cast<Mask>(a | b); }
     static bool anyLane(Mask mask) { return mask != 0; }
+    // As Vec4::nonFiniteAsSilence, with an integer test: the lanes whose
+    // exponent bits are not all set keep their value.
+    static Reg nonFiniteAsSilence(Reg v)
+    {
+        const __m512i exponentBits = _mm512_set1_epi32(0x7f800000);
+        const __mmask16 finite =
+            _mm512_cmpneq_epi32_mask(_mm512_and_si512(_mm512_castps_si512(v), exponentBits), exponentBits);
+        return _mm512_maskz_mov_ps(finite, v);
+    }
 
     // As Vec4::flush: the lanes with any exponent bit set keep their value,
     // the others become +0.0; an integer bit test, so no float comparison

@@ -42,6 +42,15 @@ struct Vec4 {
     static Mask either(Mask a, Mask b) { return _mm_or_ps(a, b); }
     static bool anyLane(Mask mask) { return _mm_movemask_ps(mask) != 0; }
 
+    // As nonFiniteAsSilence: a lane whose eight exponent bits are all set
+    // (an infinity or a NaN) becomes +0.0. The exponent field alone, compared
+    // as a float, is +infinity exactly then, and never a NaN.
+    static Reg nonFiniteAsSilence(Reg v)
+    {
+        const Reg exponentBits = _mm_castsi128_ps(_mm_set1_epi32(0x7f800000));
+        return _mm_andnot_ps(_mm_cmpeq_ps(_mm_and_ps(v, exponentBits), exponentBits), v);
+    }
+
     // A value whose eight exponent bits are all clear (zero or subnormal)
     // becomes +0.0; everything else, infinities and NaNs included, passes.
     // The exponent field is isolated with a bit mask and compared as a float,

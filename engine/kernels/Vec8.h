@@ -34,6 +34,11 @@ struct Vec8 {
     static Mask noLanes() { return _mm256_setzero_ps(); }
     static Mask either(Mask a, Mask b) { return _mm256_or_ps(a, b); }
     static bool anyLane(Mask mask) { return _mm256_movemask_ps(mask) != 0; }
+    static Reg nonFiniteAsSilence(Reg v) // as Vec4::nonFiniteAsSilence
+    {
+        const Reg exponentBits = _mm256_castsi256_ps(_mm256_set1_epi32(0x7f800000));
+        return _mm256_andnot_ps(_mm256_cmp_ps(_mm256_and_ps(v, exponentBits), exponentBits, _CMP_EQ_OQ), v);
+    }
 
     // As Vec4::flush. AVX has no 256-bit integer compare, so the exponent
     // field is compared as a float.
