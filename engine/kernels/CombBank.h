@@ -46,7 +46,7 @@ public:
     // Frames [from, to), a multiple of kFrames.
     static void run(FastKernelJob& job, int from, int to)
     {
-        const bool mixing = job.accumulate;
+        const bool mixing = job.form == BlockForm::Mix;
         const bool aFormat = job.aFormat;
         const auto scatter = V::JunctionV::broadcast(job.scatter);
         const auto oneMinusScatter = V::JunctionV::broadcast(job.oneMinusScatter);

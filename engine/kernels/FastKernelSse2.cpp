@@ -68,7 +68,7 @@ struct alignas(16) CombStage {
 // not fit, and the spills the compiler would choose cost more. kLast: the
 // sub-block's last four frames, whose comb outputs are kept for the
 // elements' fields.
-template <bool kMixing, bool kLast>
+template <BlockForm kForm, bool kLast>
 inline void combFrames(FastKernelJob& job, int f, const CombCoefficients& coefficients, CombStage& stage,
                        __m128 scatter, __m128 oneMinusScatter)
 {
@@ -84,6 +84,7 @@ inline void combFrames(FastKernelJob& job, int f, const CombCoefficients& coeffi
     // for the processor's cache of decoded instructions and runs slower
     // despite fewer instructions. Mixing (with the junction in the comb
     // bank), the fully unrolled code runs faster.
+    constexpr bool kMixing = kForm == BlockForm::Mix;
     constexpr int kCombStep = kMixing ? kNumCombs : 1;
     constexpr int kFrameStep = kMixing ? 4 : 1;
     __m128 sum[kNumChannels] = {V::zero(), V::zero(), V::zero(), V::zero()};
@@ -146,7 +147,7 @@ inline void combFrames(FastKernelJob& job, int f, const CombCoefficients& coeffi
     }
 }
 
-template <bool kMixing>
+template <BlockForm kForm>
 void combBank(FastKernelJob& job, int from, int to)
 {
     const __m128 scatter = Vec4::broadcast(job.scatter);
@@ -159,8 +160,8 @@ void combBank(FastKernelJob& job, int from, int to)
 
     const int last = to - 4;
     for (int f = from; f < last; f += 4)
-        combFrames<kMixing, false>(job, f, coefficients, stage, scatter, oneMinusScatter);
-    combFrames<kMixing, true>(job, last, coefficients, stage, scatter, oneMinusScatter);
+        combFrames<kForm, false>(job, f, coefficients, stage, scatter, oneMinusScatter);
+    combFrames<kForm, true>(job, last, coefficients, stage, scatter, oneMinusScatter);
     for (int k = 0; k < kNumCombs; ++k)
         Vec4::store(job.filterStore[k], stage.state[k][3]);
 }
@@ -169,10 +170,10 @@ void combBank(FastKernelJob& job, int from, int to)
 struct Sse2CombBank {
     static void run(FastKernelJob& job, int from, int to)
     {
-        if (job.accumulate)
-            combBank<true>(job, from, to);
+        if (job.form == BlockForm::Mix)
+            combBank<BlockForm::Mix>(job, from, to);
         else
-            combBank<false>(job, from, to);
+            combBank<BlockForm::Replace>(job, from, to);
     }
 };
 

@@ -83,7 +83,7 @@ struct OutputConstants {
 
 // The allpass chain on the comb sums of one vector of frames. With kCapture,
 // the allpasses' values of the vector's last frame are kept for their fields.
-template <class V, bool kReplacing, bool kCapture>
+template <class V, BlockForm kForm, bool kCapture>
 [[gnu::always_inline]] inline void allpassVector(FastKernelJob& job, int f, const OutputConstants<V>& constants,
                                                  typename V::Reg (&a)[kNumChannels])
 {
@@ -108,7 +108,7 @@ template <class V, bool kReplacing, bool kCapture>
                 job.lastAllpassOutput[s][c] = V::lastLane(a[c]);
             }
         }
-        if constexpr (kReplacing)
+        if constexpr (kForm == BlockForm::Replace) // mixing, the junction ran in the comb bank
             scatterChannels<V>(a, constants.scatter, constants.oneMinusScatter);
     }
 }
@@ -116,7 +116,7 @@ template <class V, bool kReplacing, bool kCapture>
 // Recombination, weighting, the dry/wet mix and the conversion back to the
 // boundary order, for one vector of frames. `seen` gathers the insane lanes of
 // the outputs written.
-template <class V, bool kReplacing, bool kAFormat>
+template <class V, BlockForm kForm, bool kAFormat>
 [[gnu::always_inline]] inline void mixVector(FastKernelJob& job, int f, const OutputConstants<V>& constants,
                                              const typename V::Reg (&a)[kNumChannels], typename V::Mask& seen)
 {
@@ -168,7 +168,7 @@ template <class V, bool kReplacing, bool kAFormat>
     Reg m[kNumChannels];
     for (int c = 0; c < kNumChannels; ++c)
         m[c] = V::add(V::mul(V::load(job.inputs[c] + f), constants.dry), V::mul(b[c], constants.wetGain[c]));
-    if constexpr (!kReplacing)
+    if constexpr (kForm == BlockForm::Mix)
         for (int c = 0; c < kNumChannels; ++c)
             m[c] = V::add(m[c], V::load(job.outputs[c] + f));
     const Reg w = V::scaleInDouble(m[0], kSqrt2);
@@ -179,7 +179,7 @@ template <class V, bool kReplacing, bool kAFormat>
     V::store(job.outputs[3] + f, m[1]);
 }
 
-template <class V, bool kReplacing, bool kAFormat>
+template <class V, BlockForm kForm, bool kAFormat>
 void allpassChainAndOutputIn(FastKernelJob& job, int from, int to)
 {
     using Reg = typename V::Reg;
@@ -192,20 +192,20 @@ void allpassChainAndOutputIn(FastKernelJob& job, int from, int to)
     // The last vector keeps the allpasses' values for their fields.
     const auto allpasses = [&](int f, Reg (&a)[kNumChannels]) {
         if (f == last)
-            allpassVector<V, kReplacing, true>(job, f, constants, a);
+            allpassVector<V, kForm, true>(job, f, constants, a);
         else
-            allpassVector<V, kReplacing, false>(job, f, constants, a);
+            allpassVector<V, kForm, false>(job, f, constants, a);
     };
     Reg a[kNumChannels];
     allpasses(from, a);
     for (int f = from; f < last; f += V::kWidth) {
         Reg ahead[kNumChannels];
         allpasses(f + V::kWidth, ahead);
-        mixVector<V, kReplacing, kAFormat>(job, f, constants, a, seen);
+        mixVector<V, kForm, kAFormat>(job, f, constants, a, seen);
         for (int c = 0; c < kNumChannels; ++c)
             a[c] = ahead[c];
     }
-    mixVector<V, kReplacing, kAFormat>(job, last, constants, a, seen);
+    mixVector<V, kForm, kAFormat>(job, last, constants, a, seen);
     job.sawInsane |= V::anyLane(seen);
 }
 
@@ -215,16 +215,16 @@ void allpassChainAndOutput(FastKernelJob& job, int from, int to)
 {
     if (from >= to)
         return;
-    if (job.accumulate) {
+    if (job.form == BlockForm::Mix) {
         if (job.aFormat)
-            allpassChainAndOutputIn<V, false, true>(job, from, to);
+            allpassChainAndOutputIn<V, BlockForm::Mix, true>(job, from, to);
         else
-            allpassChainAndOutputIn<V, false, false>(job, from, to);
+            allpassChainAndOutputIn<V, BlockForm::Mix, false>(job, from, to);
     } else {
         if (job.aFormat)
-            allpassChainAndOutputIn<V, true, true>(job, from, to);
+            allpassChainAndOutputIn<V, BlockForm::Replace, true>(job, from, to);
         else
-            allpassChainAndOutputIn<V, true, false>(job, from, to);
+            allpassChainAndOutputIn<V, BlockForm::Replace, false>(job, from, to);
     }
 }
 
