@@ -81,7 +81,13 @@ public:
                 V::storeLines(&job.sum[q * kLinesPerReg], f, sum[q]);
 
             Reg feed[kFrameRegs]; // feed[j]: every comb's feed of frame f + j, in lane order
-            V::combFeeds(job, f, aFormat, feed);
+            if (aFormat) {
+                V::aFormatFeeds(job, f, feed);
+            } else { // with the W method every comb of a frame has the same feed
+                #pragma GCC unroll 32
+                for (int j = 0; j < kFrames; ++j)
+                    feed[j] = V::broadcastFrom(job.feed[0] + f + j);
+            }
             if (f + kFrames == to)
                 #pragma GCC unroll 32
                 for (int g = 0; g < kGroups; ++g)

@@ -164,13 +164,9 @@ struct Vec16 {
                 r[2 * q + pair] = _mm512_permutex2var_ps(group[q][0], groupsToLines(pair), group[q][1]);
     }
 
-    static void combFeeds(const FastKernelJob& job, int f, bool aFormat, Reg (&feed)[kCombFrames])
+    // As Vec4::aFormatFeeds; a register holds four comb indices.
+    static void aFormatFeeds(const FastKernelJob& job, int f, Reg (&feed)[kCombFrames])
     {
-        if (!aFormat) {
-            for (int j = 0; j < kCombFrames; ++j)
-                feed[j] = broadcastFrom(job.feed[0] + f + j);
-            return;
-        }
         __m256 rows[kNumChannels];
         for (int c = 0; c < kNumChannels; ++c)
             rows[c] = _mm256_loadu_ps(job.feed[c] + f);

@@ -6,6 +6,7 @@
 // kernel file compiles its own copy for its own instruction set.
 
 #include "FastKernelJob.h"
+#include "LinePerRegister.h"
 #include "SampleScreen.h"
 #include "ScatterChannels.h"
 
@@ -14,7 +15,7 @@
 namespace halvorin {
 namespace {
 
-struct Vec4 {
+struct Vec4 : LinePerRegister<Vec4, 4> {
     using Reg = __m128;
     using Mask = __m128; // all bits set in a flagged lane
     using Narrower = void;
@@ -87,24 +88,10 @@ struct Vec4 {
         r[3] = _mm_movehl_ps(t3, t2);
     }
 
-    // The comb bank's form of this width (CombBank.h): a register holds four
-    // frames of one delay line, or, transposed, one frame of the four
-    // channels of one comb index.
-    static constexpr int kCombFrames = 4;
-    static constexpr int kLinesPerReg = 1;
-    static Reg loadLines(float* const* lines, int f) { return load(lines[0] + f); }
-    static void storeLines(float* const* lines, int f, Reg v) { store(lines[0] + f, v); }
-    static void linesToFrames(Reg (&r)[kCombFrames]) { transpose(r); }
-    static void framesToLines(Reg (&r)[kCombFrames]) { transpose(r); }
-
-    // feed[j]: every comb's feed for frame f + j, in lane order.
-    static void combFeeds(const FastKernelJob& job, int f, bool aFormat, Reg (&feed)[kCombFrames])
+    // The A-format method's comb feeds: feed[j], every comb's feed of frame
+    // f + j in lane order (the four channels).
+    static void aFormatFeeds(const FastKernelJob& job, int f, Reg (&feed)[4])
     {
-        if (!aFormat) {
-            for (int j = 0; j < kCombFrames; ++j)
-                feed[j] = broadcastFrom(job.feed[0] + f + j);
-            return;
-        }
         for (int c = 0; c < kNumChannels; ++c)
             feed[c] = load(job.feed[c] + f);
         transpose(feed);

@@ -10,7 +10,7 @@
 namespace halvorin {
 namespace {
 
-struct Vec8 {
+struct Vec8 : LinePerRegister<Vec8, 8> {
     using Reg = __m256;
     using Mask = __m256;
     using Narrower = Vec4;
@@ -105,22 +105,9 @@ struct Vec8 {
         r[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
     }
 
-    // The comb bank's form: a register holds eight frames of one delay line,
-    // or, transposed, one frame of two comb indices (four channels each).
-    static constexpr int kCombFrames = 8;
-    static constexpr int kLinesPerReg = 1;
-    static Reg loadLines(float* const* lines, int f) { return load(lines[0] + f); }
-    static void storeLines(float* const* lines, int f, Reg v) { store(lines[0] + f, v); }
-    static void linesToFrames(Reg (&r)[kCombFrames]) { transpose(r); }
-    static void framesToLines(Reg (&r)[kCombFrames]) { transpose(r); }
-
-    static void combFeeds(const FastKernelJob& job, int f, bool aFormat, Reg (&feed)[kCombFrames])
+    // As Vec4::aFormatFeeds; a register holds two comb indices.
+    static void aFormatFeeds(const FastKernelJob& job, int f, Reg (&feed)[8])
     {
-        if (!aFormat) {
-            for (int j = 0; j < kCombFrames; ++j)
-                feed[j] = broadcastFrom(job.feed[0] + f + j);
-            return;
-        }
         Reg rows[kNumChannels];
         for (int c = 0; c < kNumChannels; ++c)
             rows[c] = load(job.feed[c] + f);
