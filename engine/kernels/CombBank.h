@@ -18,11 +18,34 @@
 // process.
 
 #include "FastKernelJob.h"
+#include "ScatterChannels.h"
+#include "WidthSteps.h"
 
 #include <cstddef>
 
 namespace halvorin {
 namespace {
+
+// The comb bank's channel sums with the junction after each comb index, over
+// frames [from, to) at the stage width W: the delay lines read and flushed
+// as the comb bank reads them, for the sums alone.
+template <class W>
+void mixedCombSums(FastKernelJob& job, int from, int to)
+{
+    using Reg = typename W::Reg;
+    const Reg scatter = W::broadcast(job.scatter);
+    const Reg oneMinusScatter = W::broadcast(job.oneMinusScatter);
+    for (int f = from; f < to; f += W::kWidth) {
+        Reg sum[kNumChannels] = {W::zero(), W::zero(), W::zero(), W::zero()};
+        for (int k = 0; k < kNumCombs; ++k) {
+            for (int c = 0; c < kNumChannels; ++c)
+                sum[c] = W::add(sum[c], W::flush(W::load(job.window[k * kNumChannels + c] + f)));
+            scatterChannels<W>(sum, scatter, oneMinusScatter);
+        }
+        for (int c = 0; c < kNumChannels; ++c)
+            W::store(job.sum[c] + f, sum[c]);
+    }
+}
 
 template <class V>
 class CombBank {
@@ -47,6 +70,13 @@ public:
     static void run(FastKernelJob& job, int from, int to)
     {
         const bool mixing = job.form == BlockForm::Mix;
+        // Mixing, the junction after each comb index makes the channel sums
+        // one long chain of dependent operations per step; where the
+        // register holds two lines, a pass of its own runs the sums at the
+        // full width (twice the frames per chain) instead.
+        const bool sumsApart = mixing && kLinesPerReg > 1;
+        if (sumsApart)
+            acrossWidths<V, StageStep>(from, to, [&]<class W>(int a, int b) { mixedCombSums<W>(job, a, b); });
         const bool aFormat = job.aFormat;
         const auto scatter = V::JunctionV::broadcast(job.scatter);
         const auto oneMinusScatter = V::JunctionV::broadcast(job.oneMinusScatter);
@@ -70,6 +100,8 @@ public:
                 #pragma GCC unroll 32
                 for (int i = 0; i < kFrames; ++i) {
                     lanes[g][i] = V::flush(V::loadLines(&job.window[lineOf(g, i)], f)); // the combs' outputs
+                    if (sumsApart)
+                        continue;
                     sum[i % kSums] = V::add(sum[i % kSums], lanes[g][i]);
                     if (mixing && i % kSums == kSums - 1) // after each comb index
                         V::scatterSums(sum, scatter, oneMinusScatter);
@@ -78,7 +110,8 @@ public:
             }
             #pragma GCC unroll 32
             for (int q = 0; q < kSums; ++q)
-                V::storeLines(&job.sum[q * kLinesPerReg], f, sum[q]);
+                if (!sumsApart)
+                    V::storeLines(&job.sum[q * kLinesPerReg], f, sum[q]);
 
             Reg feed[kFrameRegs]; // feed[j]: every comb's feed of frame f + j, in lane order
             if (aFormat) {
