@@ -110,4 +110,81 @@ std::optional<ReverbTime> estimateReverbTime(const std::vector<double>& decayDb,
     return std::nullopt;
 }
 
+DecayTimes decayTimes(const std::vector<double>& decayDb, double secondsPerPoint)
+{
+    DecayTimes times;
+    const auto extended = [](std::optional<double> slope) -> std::optional<double> {
+        if (!slope || !(*slope < 0.0))
+            return std::nullopt;
+        return -60.0 / *slope;
+    };
+    times.t30Seconds = extended(fittedSlope(decayDb, secondsPerPoint, -5.0, -35.0));
+    times.edtSeconds = extended(fittedSlope(decayDb, secondsPerPoint, 0.0, -10.0));
+    return times;
+}
+
+template <typename Sample>
+std::optional<std::size_t> onsetIndex(const std::vector<Sample>& signal)
+{
+    double peak = 0.0;
+    for (const Sample sample : signal)
+        peak = std::max(peak, std::fabs(static_cast<double>(sample)));
+    if (!(peak > 0.0))
+        return std::nullopt;
+    const double threshold = peak * 0.1; // -20 dB
+    for (std::size_t i = 0; i < signal.size(); ++i)
+        if (std::fabs(static_cast<double>(signal[i])) >= threshold)
+            return i;
+    return std::nullopt;
+}
+template std::optional<std::size_t> onsetIndex(const std::vector<float>&);
+template std::optional<std::size_t> onsetIndex(const std::vector<double>&);
+
+namespace {
+
+// Sums of squares in bins of `framesPerBin`, from `first` on.
+template <typename Sample>
+std::vector<double> binnedEnergy(const std::vector<Sample>& signal, std::size_t first, std::size_t framesPerBin)
+{
+    std::vector<double> bins;
+    for (std::size_t i = first; i < signal.size(); ++i) {
+        if ((i - first) % framesPerBin == 0)
+            bins.push_back(0.0);
+        const double sample = signal[i];
+        bins.back() += sample * sample;
+    }
+    return bins;
+}
+
+template <typename Sample>
+DecayTimes decayTimesFromOnset(const std::vector<Sample>& signal, std::size_t framesPerBin, double rate)
+{
+    const auto onset = onsetIndex(signal);
+    if (!onset)
+        return {};
+    return decayTimes(energyDecayCurve(binnedEnergy(signal, *onset, framesPerBin)),
+                      static_cast<double>(framesPerBin) / rate);
+}
+
+} // namespace
+
+ResponseFigures analyseResponse(const std::vector<float>& response, double rate, std::size_t framesPerBin)
+{
+    framesPerBin = std::max<std::size_t>(1, framesPerBin);
+    ResponseFigures figures;
+    const auto onset = onsetIndex(response);
+    if (!onset)
+        return figures;
+    figures.arrivalSeconds = static_cast<double>(*onset) / rate;
+    figures.decayDb = energyDecayCurve(binnedEnergy(response, 0, framesPerBin));
+    figures.broadband = decayTimesFromOnset(response, framesPerBin, rate);
+    for (int b = 0; b < kOctaveBandCount; ++b) {
+        const double centre = kOctaveBandCentresHz[static_cast<std::size_t>(b)];
+        if (OctaveBandFilter::fitsRate(centre, rate))
+            figures.bands[static_cast<std::size_t>(b)] =
+                decayTimesFromOnset(OctaveBandFilter(centre, rate).filter(response), framesPerBin, rate);
+    }
+    return figures;
+}
+
 } // namespace halvorin::render

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "OctaveBandFilter.h"
+
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -52,5 +55,35 @@ struct ReverbTime {
 };
 std::optional<ReverbTime> estimateReverbTime(const std::vector<double>& decayDb,
                                               double secondsPerPoint);
+
+// The decay times of room acoustics (ISO 3382-1) from an energy decay curve
+// that starts at the response's onset: T30, the reverberation time from the
+// line fitted between -5 and -35 dB, and EDT, the early decay time from the
+// line fitted between 0 and -10 dB, each extended to a 60 dB fall. Nothing
+// where the curve does not fall that far well before the record ends.
+struct DecayTimes {
+    std::optional<double> t30Seconds;
+    std::optional<double> edtSeconds;
+};
+DecayTimes decayTimes(const std::vector<double>& decayDb, double secondsPerPoint);
+
+// The onset of a response, as room acoustics takes it: the first sample
+// within 20 dB of the largest magnitude. Nothing for a silent signal.
+template <typename Sample>
+std::optional<std::size_t> onsetIndex(const std::vector<Sample>& signal);
+
+// What one channel of an impulse response shows: when it arrives, how its
+// energy decays, and its decay times as a whole and per octave band.
+struct ResponseFigures {
+    std::optional<double> arrivalSeconds; // the onset; nothing for silence
+    // The whole response's energy decay curve from its first sample, one
+    // point per bin of framesPerBin frames (for drawing).
+    std::vector<double> decayDb;
+    DecayTimes broadband;
+    // Each band's times from its own onset; nothing for a band above the
+    // rate's reach.
+    std::array<DecayTimes, kOctaveBandCount> bands;
+};
+ResponseFigures analyseResponse(const std::vector<float>& response, double rate, std::size_t framesPerBin);
 
 } // namespace halvorin::render
