@@ -2,25 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
 
 namespace halvorin::render {
 namespace {
-
-TEST(EnergyHistogram, SumsSquaresPerChannelInBinsAcrossBlockBoundaries)
-{
-    EnergyHistogram energy(2, 3);
-    const float first[] = {1, 2, 1, 2};           // frames 0, 1
-    const float second[] = {1, 0, 2, 0, 0, 3, 1, 1}; // frames 2..5
-    const float third[] = {2, 2};                 // frame 6, a partial last bin
-    energy.add(first, 2);
-    energy.add(second, 4);
-    energy.add(third, 1);
-    EXPECT_EQ(energy.channelBins(0), (std::vector<double>{1 + 1 + 1, 4 + 0 + 1, 4}));
-    EXPECT_EQ(energy.channelBins(1), (std::vector<double>{4 + 4 + 0, 0 + 9 + 1, 4}));
-}
 
 TEST(EnergyDecayCurve, IsTheBackwardIntegralRelativeToTheWhole)
 {
@@ -42,57 +30,39 @@ std::vector<double> exponentialDecay(double reverbTime, double seconds, double b
     return bins;
 }
 
-TEST(ReverbTime, AnExponentialDecayGivesItsRt60FromTheT30Range)
+TEST(DecayTimes, AnExponentialDecayGivesItsRt60AsT30AndEdt)
 {
     const double bin = 0.001;
-    const auto curve = energyDecayCurve(exponentialDecay(1.5, 4.0, bin));
-    const auto time = estimateReverbTime(curve, bin);
-    ASSERT_TRUE(time);
-    EXPECT_EQ(time->fitRangeDb, 30);
-    EXPECT_NEAR(time->seconds, 1.5, 0.01);
+    const DecayTimes times = decayTimes(energyDecayCurve(exponentialDecay(1.5, 4.0, bin)), bin);
+    ASSERT_TRUE(times.t30Seconds && times.edtSeconds);
+    EXPECT_NEAR(*times.t30Seconds, 1.5, 0.01);
+    EXPECT_NEAR(*times.edtSeconds, 1.5, 0.01);
 }
 
-TEST(ReverbTime, FallsBackToT20WhenTheRecordIsTooShortForT30)
+TEST(DecayTimes, NothingWhenTheRecordEndsInsideTheFitRange)
 {
-    // 1.3 s of a 2 s reverb: 39 dB of decay, enough for T20 only.
-    const double bin = 0.001;
-    const auto time = estimateReverbTime(energyDecayCurve(exponentialDecay(2.0, 1.3, bin)), bin);
-    ASSERT_TRUE(time);
-    EXPECT_EQ(time->fitRangeDb, 20);
-    EXPECT_NEAR(time->seconds, 2.0, 0.05);
-}
-
-TEST(ReverbTime, NothingWhenTheRecordEndsInsideTheFitRange)
-{
-    // 1.5 s of a 4 s reverb: only 22.5 dB of real decay. Backward
-    // integration still dives to minus infinity at the end, which must not
-    // pass for a fast decay.
+    // 1.5 s of a 4 s reverb: only 22.5 dB of real decay, enough for EDT.
+    // Backward integration still dives to minus infinity at the end, which
+    // must not pass for a fast decay.
     const double bin = 0.001;
     const auto curve = energyDecayCurve(exponentialDecay(4.0, 1.5, bin));
     ASSERT_LT(curve[curve.size() - 2], -35.0);
-    EXPECT_FALSE(estimateReverbTime(curve, bin));
+    const DecayTimes times = decayTimes(curve, bin);
+    EXPECT_FALSE(times.t30Seconds);
+    ASSERT_TRUE(times.edtSeconds);
+    EXPECT_NEAR(*times.edtSeconds, 4.0, 0.1);
 }
 
-TEST(ReverbTime, NothingForACurveThatHardlyFallsOrIsEmpty)
+TEST(DecayTimes, NothingForACurveThatHardlyFallsOrIsEmpty)
 {
     const double bin = 0.001;
-    EXPECT_FALSE(estimateReverbTime(energyDecayCurve(exponentialDecay(30.0, 0.5, bin)), bin));
-    EXPECT_FALSE(estimateReverbTime({}, bin));
-    // A single click: everything in the first bin, then minus infinity.
-    EXPECT_FALSE(estimateReverbTime(energyDecayCurve({1, 0, 0, 0, 0, 0}), bin));
-}
-
-TEST(EnergyHistogram, AChannelWhosePeakStaysBelowMinus150DbfsIsSilent)
-{
-    EnergyHistogram energy(4, 10);
-    // Per channel: nothing, rounding noise at -160 dBFS, -140 dBFS, full scale.
-    const float frame[4] = {0.0f, 1e-8f, -1e-7f, 1.0f};
-    energy.add(frame, 1);
-    EXPECT_TRUE(energy.silent(0));
-    EXPECT_TRUE(energy.silent(1));
-    EXPECT_FALSE(energy.silent(2));
-    EXPECT_FALSE(energy.silent(3));
-    EXPECT_EQ(energy.peak(2), static_cast<double>(1e-7f));
+    for (const auto& curve : {energyDecayCurve(exponentialDecay(30.0, 0.5, bin)), std::vector<double>{},
+                              // A single click: everything in the first bin, then minus infinity.
+                              energyDecayCurve({1, 0, 0, 0, 0, 0})}) {
+        const DecayTimes times = decayTimes(curve, bin);
+        EXPECT_FALSE(times.t30Seconds);
+        EXPECT_FALSE(times.edtSeconds);
+    }
 }
 
 // A synthetic response whose octave band b decays with reverbTimes[b]: in
@@ -170,9 +140,20 @@ TEST(ResponseAnalysis, ArrivalIsTheOnsetWithin20DbOfThePeak)
     EXPECT_EQ(figures.decayDb[0], 0.0);
     EXPECT_LT(relativeError(figures.broadband.t30Seconds, 1.0), 0.03);
 
-    const ResponseFigures silence = analyseResponse(std::vector<float>(4800, 0.0f), rate, 48);
-    EXPECT_FALSE(silence.arrivalSeconds);
-    EXPECT_FALSE(silence.broadband.t30Seconds);
+    // Silence, and the rounding noise at -160 dBFS where the plug-in cancels
+    // a channel, give no figures; -140 dBFS is a signal.
+    for (const float level : {0.0f, 1e-8f, 1e-7f}) {
+        SCOPED_TRACE(level);
+        std::vector<float> faint = response;
+        const float peak = *std::max_element(faint.begin(), faint.end());
+        for (float& sample : faint)
+            sample *= level / peak;
+        const ResponseFigures quiet = analyseResponse(faint, rate, 48);
+        const bool audible = level > 5e-8f;
+        EXPECT_EQ(quiet.arrivalSeconds.has_value(), audible);
+        EXPECT_EQ(quiet.broadband.t30Seconds.has_value(), audible);
+        EXPECT_EQ(quiet.decayDb.empty(), !audible);
+    }
 }
 
 TEST(ResponseAnalysis, EdtFollowsTheEarlyDecayAndT30TheLaterOne)

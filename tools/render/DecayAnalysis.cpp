@@ -6,35 +6,6 @@
 
 namespace halvorin::render {
 
-EnergyHistogram::EnergyHistogram(int channels, std::size_t framesPerBin)
-    : binFrames(framesPerBin == 0 ? 1 : framesPerBin), framesInLastBin(binFrames),
-      bins(static_cast<std::size_t>(channels)), peaks(static_cast<std::size_t>(channels), 0.0)
-{
-}
-
-bool EnergyHistogram::silent(int channel) const
-{
-    return !(peak(channel) >= std::pow(10.0, kSilentPeakDb / 20.0));
-}
-
-void EnergyHistogram::add(const float* interleaved, std::size_t frames)
-{
-    const std::size_t channelCount = bins.size();
-    for (std::size_t i = 0; i < frames; ++i) {
-        if (framesInLastBin == binFrames) {
-            for (auto& channel : bins)
-                channel.push_back(0.0);
-            framesInLastBin = 0;
-        }
-        for (std::size_t c = 0; c < channelCount; ++c) {
-            const double sample = interleaved[i * channelCount + c];
-            bins[c].back() += sample * sample;
-            peaks[c] = std::max(peaks[c], std::fabs(sample));
-        }
-        ++framesInLastBin;
-    }
-}
-
 std::vector<double> energyDecayCurve(const std::vector<double>& binEnergies)
 {
     // Summed from the end, so the small late energies are not lost against
@@ -95,20 +66,6 @@ std::optional<double> fittedSlope(const std::vector<double>& decayDb, double sec
 }
 
 } // namespace
-
-std::optional<ReverbTime> estimateReverbTime(const std::vector<double>& decayDb,
-                                              double secondsPerPoint)
-{
-    for (const int range : {30, 20}) {
-        const auto slope = fittedSlope(decayDb, secondsPerPoint, -5.0, -5.0 - range);
-        if (!slope)
-            continue;
-        if (!(*slope < 0.0))
-            return std::nullopt;
-        return ReverbTime{-60.0 / *slope, range};
-    }
-    return std::nullopt;
-}
 
 DecayTimes decayTimes(const std::vector<double>& decayDb, double secondsPerPoint)
 {
@@ -172,8 +129,11 @@ ResponseFigures analyseResponse(const std::vector<float>& response, double rate,
 {
     framesPerBin = std::max<std::size_t>(1, framesPerBin);
     ResponseFigures figures;
+    double peak = 0.0;
+    for (const float sample : response)
+        peak = std::max(peak, std::fabs(static_cast<double>(sample)));
     const auto onset = onsetIndex(response);
-    if (!onset)
+    if (!onset || !(peak >= std::pow(10.0, kSilentPeakDb / 20.0)))
         return figures;
     figures.arrivalSeconds = static_cast<double>(*onset) / rate;
     figures.decayDb = energyDecayCurve(binnedEnergy(response, 0, framesPerBin));
