@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -138,6 +139,7 @@ TEST(Lv2Tuning, FollowingTheRateKeepsTheDecayPerBandAndTheArrivalOf44100Hz)
         ASSERT_TRUE(loaded.problems.empty()) << loaded.problems.front();
         cases.push_back({std::string(preset.name), {loaded.values.begin(), loaded.values.end()}});
     }
+    double largestT30Deviation = 0.0, largestArrivalDeviation = 0.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const RoomFigures reference = measureRoom(c.ports, 44100.0, kFixed44100);
@@ -154,17 +156,23 @@ TEST(Lv2Tuning, FollowingTheRateKeepsTheDecayPerBandAndTheArrivalOf44100Hz)
                 if (!want.arrivalSeconds)
                     continue; // a channel the settings cancel
                 EXPECT_NEAR(*got.arrivalSeconds, *want.arrivalSeconds, 0.1e-3);
+                largestArrivalDeviation =
+                    std::max(largestArrivalDeviation, std::fabs(*got.arrivalSeconds - *want.arrivalSeconds));
                 for (int b = 0; b < render::kOctaveBandCount; ++b) {
                     SCOPED_TRACE(render::kOctaveBandCentresHz[static_cast<std::size_t>(b)]);
                     const auto& wantBand = want.bands[static_cast<std::size_t>(b)];
                     const auto& gotBand = got.bands[static_cast<std::size_t>(b)];
                     ASSERT_TRUE(wantBand.t30Seconds && gotBand.t30Seconds);
+                    largestT30Deviation =
+                        std::max(largestT30Deviation, std::fabs(*gotBand.t30Seconds / *wantBand.t30Seconds - 1.0));
                     EXPECT_NEAR(*gotBand.t30Seconds / *wantBand.t30Seconds, 1.0, 0.05)
                         << *gotBand.t30Seconds << " s against " << *wantBand.t30Seconds << " s";
                 }
             }
         }
     }
+    std::printf("largest deviation from 44.1 kHz, any channel and band: T30 %.1f %%, arrival %.3f ms\n",
+                100.0 * largestT30Deviation, 1000.0 * largestArrivalDeviation);
     std::fflush(stdout);
 }
 

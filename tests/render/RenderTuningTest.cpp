@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -123,6 +124,7 @@ std::string figureLine(const std::string& name, int rate, const ResponseFigures&
 TEST(RenderTuning, ResampledImpulseResponsesKeepTheDecayPerBandAndTheArrivalOf44100Hz)
 {
     ScratchFolder folder;
+    double largestT30Deviation = 0.0, largestArrivalDeviation = 0.0;
     std::vector<std::string> presets = {""};
     for (const FactoryPreset& preset : kFactoryPresets)
         presets.emplace_back(preset.name);
@@ -148,16 +150,21 @@ TEST(RenderTuning, ResampledImpulseResponsesKeepTheDecayPerBandAndTheArrivalOf44
                 SCOPED_TRACE("channel " + std::to_string(c));
                 ASSERT_TRUE(figures[c].arrivalSeconds && reference[c].arrivalSeconds);
                 EXPECT_NEAR(*figures[c].arrivalSeconds, *reference[c].arrivalSeconds, 0.1e-3);
+                largestArrivalDeviation = std::max(
+                    largestArrivalDeviation, std::fabs(*figures[c].arrivalSeconds - *reference[c].arrivalSeconds));
                 for (std::size_t b = 0; b < figures[c].bands.size(); ++b) {
                     SCOPED_TRACE(kOctaveBandCentresHz[b]);
                     const auto& got = figures[c].bands[b].t30Seconds;
                     const auto& want = reference[c].bands[b].t30Seconds;
                     ASSERT_TRUE(got && want);
+                    largestT30Deviation = std::max(largestT30Deviation, std::fabs(*got / *want - 1.0));
                     EXPECT_NEAR(*got / *want, 1.0, 0.05) << *got << " s against " << *want << " s";
                 }
             }
         }
     }
+    std::printf("largest deviation from 44.1 kHz, any channel and band: T30 %.1f %%, arrival %.3f ms\n",
+                100.0 * largestT30Deviation, 1000.0 * largestArrivalDeviation);
     std::fflush(stdout);
 }
 
