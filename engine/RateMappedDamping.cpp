@@ -23,7 +23,7 @@ float rateMappedDamping(float damp, float rate)
         return damp;
     const double matchHz = std::min(kDampingMatchHz, 0.25 * static_cast<double>(rate));
     const double twoPi = 2.0 * std::numbers::pi;
-    const double target = squaredGain(damp, twoPi * matchHz / static_cast<double>(kDesignRate));
+    const double target = squaredGain(static_cast<double>(damp), twoPi * matchHz / static_cast<double>(kDesignRate));
     // (1 - a)^2 = T (1 - 2 a c + a^2) has the roots a and 1/a; the one
     // below 1 is the stable lowpass.
     const double c = std::cos(twoPi * matchHz / static_cast<double>(rate));
