@@ -28,8 +28,9 @@ public:
     ~ReverbModel();
 
     // Sizes and tunes every delay line for the rate, sets every setting to its
-    // default and clears the lines. The only operation that allocates; an
-    // allocation failure propagates and the model must not be used.
+    // default and clears the lines. It and initForHostRate are the only
+    // operations that allocate; an allocation failure propagates and the
+    // model must not be used.
     void init(float sampleRate);
     // As init for a host running at `hostRate`, with delay lines long enough
     // for both tunings, so that setTuning switches without allocating. Starts
