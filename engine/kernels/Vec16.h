@@ -6,12 +6,16 @@
 // GCC 12's AVX-512 header makes its "undefined" registers by initialising
 // them from themselves, which its own -Wuninitialized reports wherever they
 // are inlined: silenced for the header's lines alone, before anything else
-// includes it.
+// includes it (clang has no such warning).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
+#else
+#include <immintrin.h>
+#endif
 
 #include "ScatterChannels.h"
 #include "Vec8.h"
