@@ -15,7 +15,11 @@
 // stay run-time branches, taken the same way all block: made template
 // arguments, they saved 1-1.5 % of the instructions on AVX but ran 1-2 %
 // slower replacing and 1-6 % slower mixing, timed side by side in one
-// process.
+// process. Run group after group, each from its lines to its lines, the
+// AVX bank needed 3 % fewer instructions (no lane registers waiting in
+// memory) but ran 5-15 % slower: the processor then no longer overlaps the
+// groups' chains. Every loop inside a step is unrolled by pragma: left to
+// itself, GCC keeps the larger of them rolled and the lane arrays in memory.
 
 #include "FastKernelJob.h"
 #include "ScatterChannels.h"
@@ -58,14 +62,6 @@ public:
     static constexpr int kSums = kNumChannels / kLinesPerReg; // registers of channel sums
     static_assert(kFrames * kLinesPerReg == kLanes, "a group's lines fill its frame registers");
 
-private:
-    // The same counts as array bounds.
-    static constexpr auto kGroupRegs = static_cast<std::size_t>(kGroups);
-    static constexpr auto kFrameRegs = static_cast<std::size_t>(kFrames);
-    static constexpr auto kSumRegs = static_cast<std::size_t>(kSums);
-
-public:
-
     // Frames [from, to), a multiple of kFrames.
     static void run(FastKernelJob& job, int from, int to)
     {
@@ -81,7 +77,7 @@ public:
         const auto scatter = V::JunctionV::broadcast(job.scatter);
         const auto oneMinusScatter = V::JunctionV::broadcast(job.oneMinusScatter);
         Reg state[kGroupRegs], damp1[kGroupRegs], damp2[kGroupRegs], feedback[kGroupRegs];
-        #pragma GCC unroll 32
+#pragma GCC unroll 32
         for (int g = 0; g < kGroups; ++g) {
             state[g] = V::load(group(job.filterStore, g));
             damp1[g] = V::load(group(job.combDamp1, g));
@@ -92,12 +88,12 @@ public:
         for (int f = from; f < to; f += kFrames) {
             Reg lanes[kGroupRegs][kFrameRegs]; // per group: first its lines' frames, then frame by frame
             Reg sum[kSumRegs];
-            #pragma GCC unroll 32
+#pragma GCC unroll 32
             for (Reg& s : sum)
                 s = V::zero();
-            #pragma GCC unroll 32
+#pragma GCC unroll 32
             for (int g = 0; g < kGroups; ++g) {
-                #pragma GCC unroll 32
+#pragma GCC unroll 32
                 for (int i = 0; i < kFrames; ++i) {
                     lanes[g][i] = V::flush(V::loadLines(&job.window[lineOf(g, i)], f)); // the combs' outputs
                     if (sumsApart)
@@ -108,7 +104,7 @@ public:
                 }
                 V::linesToFrames(lanes[g]);
             }
-            #pragma GCC unroll 32
+#pragma GCC unroll 32
             for (int q = 0; q < kSums; ++q)
                 if (!sumsApart)
                     V::storeLines(&job.sum[q * kLinesPerReg], f, sum[q]);
@@ -117,38 +113,43 @@ public:
             if (aFormat) {
                 V::aFormatFeeds(job, f, feed);
             } else { // with the W method every comb of a frame has the same feed
-                #pragma GCC unroll 32
+#pragma GCC unroll 32
                 for (int j = 0; j < kFrames; ++j)
                     feed[j] = V::broadcastFrom(job.feed[0] + f + j);
             }
             if (f + kFrames == to)
-                #pragma GCC unroll 32
+#pragma GCC unroll 32
                 for (int g = 0; g < kGroups; ++g)
                     V::store(group(job.lastCombOutput, g), lanes[g][kFrames - 1]);
-            #pragma GCC unroll 32
+#pragma GCC unroll 32
             for (int j = 0; j < kFrames; ++j) {
-                #pragma GCC unroll 32
+#pragma GCC unroll 32
                 for (int g = 0; g < kGroups; ++g) {
                     state[g] = V::flush(V::add(V::mul(lanes[g][j], damp2[g]), V::mul(state[g], damp1[g])));
                     lanes[g][j] = V::add(V::mul(state[g], feedback[g]), feed[j]);
                 }
             }
 
-            #pragma GCC unroll 32
+#pragma GCC unroll 32
             for (int g = 0; g < kGroups; ++g) {
                 V::framesToLines(lanes[g]);
-                #pragma GCC unroll 32
+#pragma GCC unroll 32
                 for (int i = 0; i < kFrames; ++i)
                     V::storeLines(&job.window[lineOf(g, i)], f, lanes[g][i]);
             }
         }
 
-        #pragma GCC unroll 32
+#pragma GCC unroll 32
         for (int g = 0; g < kGroups; ++g)
             V::store(group(job.filterStore, g), state[g]);
     }
 
 private:
+    // The same counts as array bounds.
+    static constexpr auto kGroupRegs = static_cast<std::size_t>(kGroups);
+    static constexpr auto kFrameRegs = static_cast<std::size_t>(kFrames);
+    static constexpr auto kSumRegs = static_cast<std::size_t>(kSums);
+
     // The lane-order values of group g in a row of every comb.
     static float* group(float (&row)[kNumCombs][kNumChannels], int g) { return row[g * kLanes / kNumChannels]; }
 
