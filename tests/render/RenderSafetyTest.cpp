@@ -173,7 +173,11 @@ TEST(RenderRefuses, AnExistingOutputTheUserMayNotWrite)
     ASSERT_EQ(::chmod(folder.file("out.wav").c_str(), 0444), 0);
     // The folder is open to all, so a rename into it would succeed.
     ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
-    const std::vector<std::string> arguments = {"--plugin", kProbe, folder.file("in.wav"), folder.file("out.wav")};
+    // The plug-in from a folder the other user can reach, wherever the build
+    // tree lies.
+    ScratchFolder libraries;
+    const std::vector<std::string> arguments = {"--plugin", copyReachable(kProbe, libraries),
+                                                folder.file("in.wav"), folder.file("out.wav")};
     // Root may write any file; the file is another user's only when a
     // different user runs the tool.
     const ToolRun run = ::geteuid() == 0 ? runToolAsUser(65534, 65534, arguments) : runTool(arguments);
