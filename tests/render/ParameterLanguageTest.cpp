@@ -139,10 +139,10 @@ TEST(PresetWithThePlugin, IsBitForBitTheSameAsSettingItsElevenValues)
     fed.resize(fed.size() + 4 * static_cast<std::size_t>(tail * 44100), 0.0f);
     for (const FactoryPreset& preset : kFactoryPresets) {
         SCOPED_TRACE(std::string(preset.name));
-        const ToolRun byName = runTool({"--plugin", kPlugin, "--quiet", "--tail", "0.2", "--preset",
+        const ToolRun byName = runTool({"--plugin", kPlugin, "--quiet", "-y", "--tail", "0.2", "--preset",
                                         std::string(preset.name), folder.file("in.wav"), folder.file("preset.wav")});
         ASSERT_EQ(byName.exitCode, 0) << byName.err;
-        std::vector<std::string> arguments = {"--plugin", kPlugin, "--quiet", "--tail", "0.2"};
+        std::vector<std::string> arguments = {"--plugin", kPlugin, "--quiet", "-y", "--tail", "0.2"};
         IndexedSettings settings;
         for (std::size_t i = 0; i < preset.values.size(); ++i) {
             arguments.insert(arguments.end(), {"--set", std::to_string(i) + "=" + exactly(preset.values[i])});

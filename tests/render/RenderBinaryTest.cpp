@@ -339,7 +339,11 @@ TEST_P(RenderFailure, SaysWhatInOneLineAndLeavesNoOutputOrAnEarlierOneIntact)
             writeText(folder.file("plot.png"), "earlier plot");
         }
         const std::vector<std::string> before = folder.entries();
-        const ToolRun run = runTool(substitute(c.arguments, folder), c.environment);
+        // With --overwrite, so that the failure under test is what stops it.
+        std::vector<std::string> arguments = substitute(c.arguments, folder);
+        if (earlierOutput)
+            arguments.insert(arguments.begin(), "--overwrite");
+        const ToolRun run = runTool(arguments, c.environment);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
         EXPECT_EQ(run.err.rfind("halvorin-render: ", 0), 0u) << run.err;
         EXPECT_EQ(lineCount(run.err), 1) << run.err;
@@ -417,7 +421,7 @@ TEST_P(RenderInterrupted, RemovesItsTemporaryFileAndKeepsTheEarlierOutput)
     writeSound(folder.file("in.wav"), ambixSound(100));
     writeText(folder.file("out.wav"), "earlier output");
     // An hour of tail: far longer than the test waits.
-    const int child = startTool({"--plugin", kProbe, "--tail", "3600", folder.file("in.wav"),
+    const int child = startTool({"--plugin", kProbe, "--overwrite", "--tail", "3600", folder.file("in.wav"),
                                  folder.file("out.wav")});
     // Wait until audio is being written into the temporary file.
     bool writing = false;

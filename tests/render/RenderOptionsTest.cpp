@@ -32,13 +32,13 @@ TEST(RenderTailAuto, EndsAHundredMillisecondsAfterTheLastLoudSampleOnceTheInputI
     writeSound(folder.file("fading.wav"), fading);
     for (const std::string name : {"loud.wav", "fading.wav"}) {
         SCOPED_TRACE(name);
-        const ToolRun run = runTool({"--plugin", kProbe, folder.file(name), folder.file("out.wav")});
+        const ToolRun run = runTool({"--plugin", kProbe, "-y", folder.file(name), folder.file("out.wav")});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(readSound(folder.file("out.wav")).frames(), 1000 + 4410);
     }
     // A number keeps its meaning: no tail at all.
-    const ToolRun fixed = runTool({"--plugin", kProbe, "--tail", "0", folder.file("loud.wav"), folder.file("out.wav")});
+    const ToolRun fixed = runTool({"--plugin", kProbe, "-y", "--tail", "0", folder.file("loud.wav"), folder.file("out.wav")});
     ASSERT_EQ(fixed.exitCode, 0) << fixed.err;
     EXPECT_EQ(readSound(folder.file("out.wav")).frames(), 1000);
 }
@@ -76,7 +76,7 @@ TEST(RenderOnATerminal, EndsWithOneLineOfSecondsOfAudioTimeTakenAndSpeed)
     EXPECT_GT(speed, 0.0);
     EXPECT_EQ(run.err.substr(static_cast<std::size_t>(end)), "\r\n") << run.err;
     const ToolRun quiet = runToolOnTerminal(
-        {"--plugin", kProbe, "--quiet", folder.file("in.wav"), folder.file("out.wav")}, 60);
+        {"--plugin", kProbe, "--quiet", "-y", folder.file("in.wav"), folder.file("out.wav")}, 60);
     ASSERT_EQ(quiet.exitCode, 0);
     EXPECT_EQ(quiet.err, "");
 }
@@ -111,7 +111,7 @@ TEST(RenderMonoDirection, EncodesTheSourceAsAPlaneWave)
                                static_cast<float>(std::sin(45 * degree)),
                                static_cast<float>(std::cos(30 * degree) * std::cos(45 * degree))}}) {
         SCOPED_TRACE(c.direction);
-        const ToolRun run = runTool({"--plugin", kProbe, "--tail", "0", "--mono-direction", c.direction,
+        const ToolRun run = runTool({"--plugin", kProbe, "-y", "--tail", "0", "--mono-direction", c.direction,
                                      folder.file("mono.wav"), folder.file("out.wav")});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const Sound out = readSound(folder.file("out.wav"));
@@ -183,11 +183,22 @@ TEST(RenderSeveralInputs, EachIntoTheFolderUnderItsOwnNameTheSameAsAloneAndAFail
             << name;
     }
 
-    // All good: status 0. Two inputs of one name would collide: refused.
-    EXPECT_EQ(runTool({"--plugin", kProbe, "--tail", "0", "--output-dir", folder.file("out"), folder.file("in0.wav"),
-                       folder.file("in1.wav")})
-                  .exitCode,
-              0);
+    // Outputs there already are refused file by file, each named, unless
+    // the user asks to replace them; all good: status 0. Two inputs of one
+    // name would collide: refused.
+    const std::vector<std::string> again = {"--plugin", kProbe, "--tail", "0", "--output-dir", folder.file("out"),
+                                            folder.file("in0.wav"), folder.file("in1.wav")};
+    const std::string before = readText(folder.file("out/in0.wav"));
+    const ToolRun refused = runTool(again);
+    EXPECT_EQ(refused.exitCode, 2);
+    for (const std::string name : {"in0.wav", "in1.wav"})
+        EXPECT_NE(refused.err.find("the output " + folder.file("out/" + name) +
+                                   " exists already; give --overwrite (or -y) to replace it"),
+                  std::string::npos) << refused.err;
+    EXPECT_EQ(readText(folder.file("out/in0.wav")), before);
+    std::vector<std::string> replacing = again;
+    replacing.push_back("--overwrite");
+    EXPECT_EQ(runTool(replacing).exitCode, 0);
     const ToolRun collision = runTool({"--plugin", kProbe, "--output-dir", out.path(), folder.file("in0.wav"),
                                        folder.file("out/in0.wav")});
     EXPECT_EQ(collision.exitCode, 2);

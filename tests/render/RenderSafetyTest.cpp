@@ -163,6 +163,38 @@ TEST(RenderPlot, RefusesANameThatIsNotAPngSoNoWavIsOverwritten)
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"ir.wav"});
 }
 
+// --- An output that exists -----------------------------------------------------
+
+TEST(RenderRefuses, AnExistingOutputOrPlotUnlessAskedToReplaceIt)
+{
+    // Two takes, as a glob matching both gives them: the second is no output.
+    ScratchFolder folder;
+    writeSound(folder.file("take1.wav"), ambixSound(100, 44100, 1));
+    writeSound(folder.file("take2.wav"), ambixSound(100, 44100, 2));
+    const std::string take2 = readText(folder.file("take2.wav"));
+    const ToolRun refused = runTool({"--plugin", kProbe, folder.file("take1.wav"), folder.file("take2.wav")});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.err, "halvorin-render: the output " + folder.file("take2.wav") +
+                               " exists already; give --overwrite (or -y) to replace it\n");
+    EXPECT_EQ(readText(folder.file("take2.wav")), take2);
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"take1.wav", "take2.wav"}));
+
+    writeText(folder.file("ir.png"), "an earlier picture");
+    const ToolRun plot = runTool({"--plugin", kProbe, "--impulse", "--plot", folder.file("ir.png")});
+    EXPECT_EQ(plot.exitCode, 2);
+    EXPECT_NE(plot.err.find("the plot " + folder.file("ir.png") + " exists already"), std::string::npos) << plot.err;
+    EXPECT_EQ(readText(folder.file("ir.png")), "an earlier picture");
+
+    for (const std::string option : {"--overwrite", "-y"}) {
+        SCOPED_TRACE(option);
+        writeText(folder.file("out.wav"), "an earlier render");
+        const ToolRun replaced = runTool({"--plugin", kProbe, "--quiet", "--tail", "0", option,
+                                          folder.file("take1.wav"), folder.file("out.wav")});
+        ASSERT_EQ(replaced.exitCode, 0) << replaced.err;
+        EXPECT_EQ(readSound(folder.file("out.wav")).samples, readSound(folder.file("take1.wav")).samples);
+    }
+}
+
 // --- An output the user may not write ------------------------------------------
 
 TEST(RenderRefuses, AnExistingOutputTheUserMayNotWrite)
@@ -176,7 +208,7 @@ TEST(RenderRefuses, AnExistingOutputTheUserMayNotWrite)
     // The plug-in from a folder the other user can reach, wherever the build
     // tree lies.
     ScratchFolder libraries;
-    const std::vector<std::string> arguments = {"--plugin", copyReachable(kProbe, libraries),
+    const std::vector<std::string> arguments = {"--plugin", copyReachable(kProbe, libraries), "--overwrite",
                                                 folder.file("in.wav"), folder.file("out.wav")};
     // Root may write any file; the file is another user's only when a
     // different user runs the tool.
@@ -266,7 +298,7 @@ TEST(RenderOddInput, TheToolsOwnOutputsAreNotOdd)
         const ToolRun first = runTool({"--plugin", kProbe, "--quiet", "--tail", "0", folder.file("in.wav"),
                                        folder.file(output)});
         ASSERT_EQ(first.exitCode, 0) << first.err;
-        const ToolRun again = runTool({"--plugin", kProbe, "--quiet", "--tail", "0", folder.file(output),
+        const ToolRun again = runTool({"--plugin", kProbe, "--quiet", "-y", "--tail", "0", folder.file(output),
                                        folder.file("again.wav")});
         ASSERT_EQ(again.exitCode, 0) << again.err;
         EXPECT_EQ(again.err, "");
@@ -276,7 +308,7 @@ TEST(RenderOddInput, TheToolsOwnOutputsAreNotOdd)
     large.format = SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
     writeSound(folder.file("large.wav"), large);
     ASSERT_EQ(readText(folder.file("large.wav")).substr(0, 4), "RF64");
-    const ToolRun fromRf64 = runTool({"--plugin", kProbe, "--quiet", "--tail", "0", folder.file("large.wav"),
+    const ToolRun fromRf64 = runTool({"--plugin", kProbe, "--quiet", "-y", "--tail", "0", folder.file("large.wav"),
                                       folder.file("again.wav")});
     ASSERT_EQ(fromRf64.exitCode, 0) << fromRf64.err;
     EXPECT_EQ(fromRf64.err, "");

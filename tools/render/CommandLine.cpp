@@ -153,6 +153,8 @@ bool applyFlag(RenderOptions& options, const std::string& option)
         options.fuma = true;
     else if (option == "--quiet" || option == "-q")
         options.quiet = true;
+    else if (option == "--overwrite" || option == "-y")
+        options.overwrite = true;
     else
         return false;
     return true;
@@ -325,6 +327,8 @@ extension (.wav .w64 .aif .aiff .flac .caf .amb) and its rate is the input's.
                        an install prefix, then each folder of VST_PATH,
                        ~/.vst, ~/.lxvst, /usr/local/lib/vst, /usr/lib/vst,
                        /usr/local/lib/lxvst, /usr/lib/lxvst)
+  --overwrite, -y      replace an output or plot file that exists already;
+                       without it the tool refuses before rendering
   --quiet, -q          no progress bar and no notes on stderr (warnings and
                        clipping reports still appear)
   --version            the tool's version

@@ -47,6 +47,7 @@ struct RenderOptions {
     std::optional<Direction> monoDirection; // a mono input as a plane wave
     bool fuma = false;
     bool quiet = false;
+    bool overwrite = false; // an existing output (or plot) may be replaced
     std::string inputPath;
     std::string outputPath; // may stay empty only for --list, or --impulse with --plot
     // Several inputs with --output-dir: each rendered into the folder under

@@ -117,6 +117,20 @@ void refuseOverlaps(const std::string& input, const std::string& output, const s
         throw usageError("the plot and the output are the same file " + plot);
 }
 
+// An existing file is replaced only when the user asked for it: two file
+// names where one input and one output were meant (a glob matching two
+// takes) would otherwise render the first over the second.
+void refuseExisting(const std::string& path, bool overwrite, const char* what)
+{
+    struct stat status {};
+    if (overwrite || path.empty() || ::lstat(path.c_str(), &status) != 0)
+        return;
+    if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        return; // a folder is refused when the file is opened, saying so
+    throw usageError(std::string(what) + " " + path +
+                     " exists already; give --overwrite (or -y) to replace it");
+}
+
 // An existing file the user may not write is not replaced behind its back:
 // the rename would succeed where writing into it would not.
 void refuseUnwritable(const std::string& path)
@@ -421,6 +435,8 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
     if (!outputPath.empty())
         chooseOutputFormat(outputPath, options.encoding, false);
     refuseOverlaps(inputPath, outputPath, options.plotPath);
+    refuseExisting(outputPath, options.overwrite, "the output");
+    refuseExisting(options.plotPath, options.overwrite, "the plot");
     refuseUnwritable(outputPath);
     refuseUnwritable(options.plotPath);
     if (!options.plotPath.empty())
@@ -606,6 +622,7 @@ int renderBatch(const RenderOptions& options, const std::string& pluginPath)
         count, options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : std::min<unsigned>(cores, kMaxJobs));
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> failures{0};
+    std::atomic<std::size_t> refusals{0}; // failures that were mistakes on the command line
     const auto work = [&] {
         for (std::size_t i = next++; i < count; i = next++) {
             const std::string& input = options.inputPaths[i];
@@ -614,6 +631,10 @@ int renderBatch(const RenderOptions& options, const std::string& pluginPath)
             try {
                 renderOne(options, pluginPath, input, output, messages, false);
                 messages.note("written to " + output);
+            } catch (const ToolError& error) {
+                ++failures;
+                refusals += error.exitCode() == kExitUsage ? 1 : 0;
+                messages.line(error.what());
             } catch (const std::exception& error) {
                 ++failures;
                 messages.line(error.what());
@@ -629,7 +650,9 @@ int renderBatch(const RenderOptions& options, const std::string& pluginPath)
     if (failures > 0) {
         Messages("", false).line(std::to_string(failures.load()) + " of " + std::to_string(count) +
                                  " files failed");
-        return kExitFailure;
+        // Refused files only (outputs that exist, say) are the command
+        // line's mistake, as they are for a single render.
+        return refusals == failures ? kExitUsage : kExitFailure;
     }
     return 0;
 }
