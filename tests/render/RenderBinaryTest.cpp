@@ -174,11 +174,16 @@ TEST(RenderWithProbe, FumaIsDetectedByItsFlagOrForcedAndGoesBackOutAsFuma)
     plain.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     plain.bFormatFlag = false;
     writeSound(folder.file("plain.wav"), plain);
+    // What sox writes for -t amb with float samples: extensible, no flag.
+    Sound unflagged = flagged;
+    unflagged.bFormatFlag = false;
+    writeSound(folder.file("unflagged.amb"), unflagged);
 
-    // By its flag; then forced, for a file without one.
+    // By its flag; forced, for a file without one; by the name .amb alone.
     const std::vector<std::vector<std::string>> runs = {
         {folder.file("flagged.amb"), folder.file("out1.wav")},
-        {"--fuma", folder.file("plain.wav"), folder.file("out2.wav")}};
+        {"--fuma", folder.file("plain.wav"), folder.file("out2.wav")},
+        {folder.file("unflagged.amb"), folder.file("out4.wav")}};
     for (std::size_t r = 0; r < runs.size(); ++r) {
         std::vector<std::string> arguments = {"--plugin", kProbe, "--tail", "0"};
         arguments.insert(arguments.end(), runs[r].begin(), runs[r].end());
@@ -190,6 +195,21 @@ TEST(RenderWithProbe, FumaIsDetectedByItsFlagOrForcedAndGoesBackOutAsFuma)
         EXPECT_TRUE(out.bFormatFlag);
         EXPECT_EQ(out.format, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT);
         EXPECT_EQ(bitsOf(out.samples), bitsOf(fumaRoundTrip(flagged.samples)));
+    }
+    const ToolRun byName = runTool({"--plugin", kProbe, "--tail", "0", "--quiet", folder.file("unflagged.amb"),
+                                    folder.file("out5.wav")});
+    EXPECT_EQ(byName.err, "halvorin-render: warning: " + folder.file("unflagged.amb") +
+                              " has no B-format flag; read as FuMa (W, X, Y, Z; W at -3 dB) since it is named "
+                              ".amb, and written back as FuMa (--ambix if AmbiX)\n");
+    // --ambix overrides the name and the flag alike: the channels pass as they are.
+    for (const std::string name : {"unflagged.amb", "flagged.amb"}) {
+        const ToolRun ambix = runTool({"--plugin", kProbe, "--tail", "0", "--quiet", "-y", "--ambix",
+                                       folder.file(name), folder.file("out6.wav")});
+        ASSERT_EQ(ambix.exitCode, 0) << ambix.err;
+        EXPECT_EQ(ambix.err, "") << name;
+        const Sound out = readSound(folder.file("out6.wav"));
+        EXPECT_FALSE(out.bFormatFlag) << name;
+        EXPECT_EQ(bitsOf(out.samples), bitsOf(flagged.samples)) << name;
     }
     // The flag survives plain AmbiX input only when asked for by .amb, which
     // is FuMa by definition; --quiet drops the note.

@@ -162,8 +162,7 @@ TEST(RenderSeveralInputs, EachIntoTheFolderUnderItsOwnNameTheSameAsAloneAndAFail
     }
     const ToolRun run = runTool(arguments);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("halvorin-render: " + folder.file("stereo.wav") + ": " + folder.file("stereo.wav") +
-                           " has 2 channels"),
+    EXPECT_NE(run.err.find("halvorin-render: " + folder.file("stereo.wav") + " has 2 channels"),
               std::string::npos) << run.err;
     EXPECT_NE(run.err.find("halvorin-render: 1 of 6 files failed\n"), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;

@@ -285,9 +285,25 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OddInput{"CutShort", "in.wav", "is cut short: its header promises 1000 frames, the file holds 499; rendering those", 499},
         OddInput{"Empty", "in.wav", "has no audio frames: rendering the tail of silence only", 0},
-        OddInput{"SpeakerMask", "in.wav", "names speaker channels in its header (front left, front right, back left, back right)", 1000},
-        OddInput{"AmbWithoutFlag", "in.amb", "is named .amb but has no B-format flag in its header: taking it as AmbiX (W, Y, Z, X); give --fuma if it is FuMa", 1000}),
+        OddInput{"SpeakerMask", "in.wav", "names speakers in its header (front left, front right, back left, back right); read as AmbiX, like any such file in this run (--fuma if FuMa)", 1000}),
     [](const testing::TestParamInfo<OddInput>& param) { return param.param.name; });
+
+TEST(RenderOddInput, SpeakersInTheHeaderAreSaidOnceInABatchWithTheFileNamedOnce)
+{
+    ScratchFolder folder;
+    std::vector<std::string> arguments = {"--plugin", kProbe, "--quiet", "--tail", "0", "-j", "2",
+                                          "--output-dir", folder.file("out")};
+    for (const std::string name : {"a.wav", "b.wav", "c.wav"}) {
+        writeOddInput("SpeakerMask", folder.file(name));
+        arguments.push_back(folder.file(name));
+    }
+    const ToolRun run = runTool(arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(lineCount(run.err), 1) << run.err;
+    EXPECT_EQ(run.err.rfind("halvorin-render: warning: " + folder.path() + "/", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(" names speakers in its header"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(".wav", run.err.find(".wav") + 1), std::string::npos) << "one file name: " << run.err;
+}
 
 TEST(RenderOddInput, TheToolsOwnOutputsAreNotOdd)
 {

@@ -151,6 +151,8 @@ bool applyFlag(RenderOptions& options, const std::string& option)
         options.mono = true;
     else if (option == "--fuma")
         options.fuma = true;
+    else if (option == "--ambix")
+        options.ambix = true;
     else if (option == "--quiet" || option == "-q")
         options.quiet = true;
     else if (option == "--overwrite" || option == "-y")
@@ -197,8 +199,11 @@ void checkCombinations(const RenderOptions& options)
 {
     if (options.mono && options.fuma)
         throw usageError("--mono and --fuma exclude each other: a FuMa file has four channels");
-    if (options.impulse && (options.mono || options.fuma))
-        throw usageError(std::string(options.mono ? "--mono" : "--fuma") +
+    if (options.ambix && (options.mono || options.fuma))
+        throw usageError(std::string("--ambix and ") + (options.mono ? "--mono" : "--fuma") +
+                         " exclude each other");
+    if (options.impulse && (options.mono || options.fuma || options.ambix))
+        throw usageError(std::string(options.mono ? "--mono" : options.fuma ? "--fuma" : "--ambix") +
                          " describes an input file, and --impulse reads none");
     if (options.list && options.impulse)
         throw usageError("--list and --impulse exclude each other");
@@ -303,7 +308,9 @@ extension (.wav .w64 .aif .aiff .flac .caf .amb) and its rate is the input's.
                        INPUT has one channel: a plane wave from azimuth AZ
                        (to the left of the front) and elevation EL, in degrees
   --fuma               INPUT is FuMa B-format (W, X, Y, Z; W at -3 dB) even
-                       without the B-format flag; the output is FuMa too
+                       without the B-format flag; the output is FuMa too.
+                       A file named .amb is FuMa, flagged or not.
+  --ambix              INPUT is AmbiX, even when named .amb or flagged FuMa
   --impulse            render the impulse response: a unit impulse in W
   --impulse-direction AZ,EL
                        a plane-wave impulse from azimuth AZ (to the left of

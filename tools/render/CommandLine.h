@@ -46,6 +46,7 @@ struct RenderOptions {
     bool mono = false;
     std::optional<Direction> monoDirection; // a mono input as a plane wave
     bool fuma = false;
+    bool ambix = false; // the input is AmbiX whatever its name or header says
     bool quiet = false;
     bool overwrite = false; // an existing output (or plot) may be replaced
     std::string inputPath;

@@ -53,23 +53,20 @@ constexpr double kAutoTailCapSeconds = 60.0;
 // block size, so a small --block costs process calls but no extra I/O.
 constexpr std::size_t kFileChunkFrames = 65536;
 
-// Lines on stderr, each whole: several files may render at once.
+// Lines on stderr, each whole: several files may render at once. In a
+// batch each line names its file first, once: a line that starts with the
+// file's name already is not prefixed with it again.
 class Messages {
 public:
-    Messages(std::string subject, bool quiet) : prefix("halvorin-render: " + subject), quietNotes(quiet) {}
+    Messages(std::string fileName, bool quiet) : file(std::move(fileName)), quietNotes(quiet) {}
 
     void note(const std::string& text) const
     {
         if (!quietNotes)
             line(text);
     }
-    void warning(const std::string& text) const { line("warning: " + text); }
-    void line(const std::string& text) const
-    {
-        const std::lock_guard lock(stderrLock());
-        std::fprintf(stderr, "%s%s\n", prefix.c_str(), text.c_str());
-        std::fflush(stderr);
-    }
+    void warning(const std::string& text) const { print(text, "warning: "); }
+    void line(const std::string& text) const { print(text, ""); }
     static std::mutex& stderrLock()
     {
         static std::mutex lock;
@@ -77,8 +74,22 @@ public:
     }
 
 private:
-    std::string prefix;
+    void print(const std::string& text, const char* kind) const
+    {
+        const bool named = file.empty() || text.rfind(file + " ", 0) == 0;
+        const std::string prefix = "halvorin-render: " + (named ? std::string() : file + ": ") + kind;
+        const std::lock_guard lock(stderrLock());
+        std::fprintf(stderr, "%s%s\n", prefix.c_str(), text.c_str());
+        std::fflush(stderr);
+    }
+
+    std::string file;
     bool quietNotes;
+};
+
+// What a run says at most once, however many files it renders.
+struct OnceARun {
+    std::atomic<bool> speakerLayoutSaid{false};
 };
 
 // Where a path would live: its folder resolved, its own name as written. Used
@@ -429,7 +440,7 @@ std::string gibibytes(std::int64_t bytes)
 // One render: an input file (or the impulse) into an output file and/or a
 // plot. `progressShown` enables the progress bar (a terminal, not --quiet).
 void renderOne(const RenderOptions& options, const std::string& pluginPath, const std::string& inputPath,
-               const std::string& outputPath, const Messages& messages, bool progressShown)
+               const std::string& outputPath, const Messages& messages, OnceARun& once, bool progressShown)
 {
     // Mistakes on the command line first, before any file is touched.
     if (!outputPath.empty())
@@ -444,6 +455,7 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
 
     std::unique_ptr<InputFile> input;
     bool fumaIn = false;
+    bool namedFuma = false;
     if (!options.impulse) {
         input = std::make_unique<InputFile>(inputPath);
         const int channels = input->channels();
@@ -453,12 +465,18 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
             throw failure(inputPath + " has " + channelCountText(channels) +
                           "; 4 are expected (first-order AmbiX: W, Y, Z, X)" +
                           (channels == 1 ? ", or give --mono for a 1-channel source" : ""));
-        fumaIn = !options.mono && (options.fuma || input->hasBFormatFlag());
+        // A .amb file is FuMa by definition, flagged or not (sox writes no
+        // flag); only an explicit option says otherwise.
+        const bool flagged = input->hasBFormatFlag();
+        namedFuma = !flagged && endsWithIgnoringCase(inputPath, ".amb");
+        fumaIn = !options.mono && !options.ambix && (options.fuma || flagged || namedFuma);
         for (const std::string& oddity : input->oddities())
             messages.warning(inputPath + " " + oddity);
-        if (!options.mono && !fumaIn && endsWithIgnoringCase(inputPath, ".amb"))
-            messages.warning(inputPath + " is named .amb but has no B-format flag in its header: "
-                                         "taking it as AmbiX (W, Y, Z, X); give --fuma if it is FuMa");
+        const std::string speakers = input->speakerNames();
+        if (!options.mono && !options.ambix && !fumaIn && !speakers.empty() &&
+            !once.speakerLayoutSaid.exchange(true))
+            messages.warning(inputPath + " names speakers in its header (" + speakers +
+                             "); read as AmbiX, like any such file in this run (--fuma if FuMa)");
     }
     const OutputFormat outputFormat =
         outputPath.empty() ? OutputFormat{} : chooseOutputFormat(outputPath, options.encoding, fumaIn);
@@ -479,7 +497,10 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
     PluginHost host(pluginPath);
     const std::vector<ResolvedSetting> settings = resolveSettings(pluginPath, host, options);
 
-    if (fumaIn)
+    if (fumaIn && namedFuma && !options.fuma)
+        messages.warning(inputPath + " has no B-format flag; read as FuMa (W, X, Y, Z; W at -3 dB) "
+                                     "since it is named .amb, and written back as FuMa (--ambix if AmbiX)");
+    else if (fumaIn)
         messages.note(inputPath + " is FuMa B-format (W, X, Y, Z; W at -3 dB)" +
                       (options.fuma ? "" : " by its header") +
                       ": converting it to AmbiX on the way in and back to FuMa on the way out");
@@ -622,14 +643,15 @@ int renderBatch(const RenderOptions& options, const std::string& pluginPath)
         count, options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : std::min<unsigned>(cores, kMaxJobs));
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> failures{0};
+    OnceARun once;
     std::atomic<std::size_t> refusals{0}; // failures that were mistakes on the command line
     const auto work = [&] {
         for (std::size_t i = next++; i < count; i = next++) {
             const std::string& input = options.inputPaths[i];
             const std::string output = options.outputFolder + "/" + baseNameOf(input);
-            const Messages messages(input + ": ", options.quiet);
+            const Messages messages(input, options.quiet);
             try {
-                renderOne(options, pluginPath, input, output, messages, false);
+                renderOne(options, pluginPath, input, output, messages, once, false);
                 messages.note("written to " + output);
             } catch (const ToolError& error) {
                 ++failures;
@@ -681,7 +703,8 @@ int runRenderCommand(const RenderOptions& options)
     }
     if (!options.inputPaths.empty())
         return renderBatch(options, pluginPath);
-    renderOne(options, pluginPath, options.inputPath, options.outputPath, Messages("", options.quiet),
+    OnceARun once;
+    renderOne(options, pluginPath, options.inputPath, options.outputPath, Messages("", options.quiet), once,
               !options.quiet && ::isatty(STDERR_FILENO));
     return 0;
 }
