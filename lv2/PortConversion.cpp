@@ -8,7 +8,7 @@ float settingValue(const ControlPort& port, float portValue) noexcept
         return portValue;
     if (settingScale(port.setting).shownAs == ShownAs::Decibel && portValue <= kLevelFloorDb)
         return 0.0f;
-    return settingFromShown(port.setting, portValue);
+    return settingFromShown(port.setting, static_cast<double>(portValue));
 }
 
 } // namespace halvorin::lv2

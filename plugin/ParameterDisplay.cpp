@@ -67,13 +67,13 @@ void formatParameterDisplay(VstInt32 index, float hostValue, char* text) noexcep
         copyChoiceText(storedSetting(setting, hostValue), scale, text);
         break;
     case ShownAs::Number:
-        float2string(readback * scale.scale + scale.offset, text, kDisplayDigits);
+        float2string(readback * scale.engineScale() + scale.engineOffset(), text, kDisplayDigits);
         break;
     case ShownAs::Percent:
         int2string(percent(readback), text, kDisplayDigits);
         break;
     case ShownAs::Decibel:
-        dB2string(readback * scale.scale, text, kDisplayDigits);
+        dB2string(readback * scale.engineScale(), text, kDisplayDigits);
         break;
     case ShownAs::Position:
         int2string(axisPosition(readback), text, kDisplayDigits);

@@ -48,7 +48,7 @@ TEST(RenderTailAuto, StopsAfterSixtySecondsOfTailWithAWarningWhenTheOutputNeverD
     ScratchFolder folder;
     // Reporting, the probe writes the same figures into every sample: a
     // reverb that never decays, like one in Freeze.
-    const ToolRun run = runTool({"--plugin", kProbe, "--quiet", "--impulse", "--rate", "1000", "--set",
+    const ToolRun run = runTool({"--plugin", kProbe, "--quiet", "--impulse", "--rate", "1000", "--set-host",
                                  "back<->front=1", folder.file("ir.wav")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("warning: the reverb was still above -90 dBFS after 60 s of tail (Freeze never "
@@ -130,7 +130,7 @@ TEST(RenderRate, IsTheHostRateOfAnImpulseRender)
 {
     ScratchFolder folder;
     // Back<->Front at 1 makes the probe report the sample rate in Y.
-    const ToolRun run = runTool({"--plugin", kProbe, "--impulse", "--rate", "96000", "--tail", "0.01", "--set",
+    const ToolRun run = runTool({"--plugin", kProbe, "--impulse", "--rate", "96000", "--tail", "0.01", "--set-host",
                                  "back<->front=1", folder.file("ir.wav")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("warning: rendering at 96000 Hz; the reverb is tuned for 44100 Hz"), std::string::npos)

@@ -342,8 +342,8 @@ TEST(RenderWithThePlugin, AChannelTheJunctionCancelsIsSilentNotGivenAReverbTime)
         std::vector<std::string> silent, ringing;
     };
     const std::vector<Case> cases = {
-        {{"--set", "Scatter Coefficient=0.5"}, {"W"}, {"Y", "Z", "X"}},
-        {{"--set", "Scatter Coefficient=0.5", "--set", "Spread=0%"}, {"W", "Y", "Z", "X"}, {}},
+        {{"--set", "Scatter Coefficient=0.25"}, {"W"}, {"Y", "Z", "X"}},
+        {{"--set", "Scatter Coefficient=0.25", "--set", "Spread=0%"}, {"W", "Y", "Z", "X"}, {}},
     };
     for (const Case& c : cases) {
         ScratchFolder folder;

@@ -26,11 +26,11 @@ std::optional<double> parseNumber(const std::string& text);
 // --mono-direction take it; a usage error naming the option otherwise.
 Direction parseDirection(const std::string& text, const std::string& option = "--impulse-direction");
 
-// One --set: the parameter as the user named it (a name or an index, still
-// unresolved because only the loaded plug-in knows its names) and its value:
-// a bare number is the normalised host value, already checked to lie in
-// 0..1; anything else (a unit, a word, -oo) is text the plug-in's own
-// displays are matched against once it is loaded.
+// One --set or --set-host: the parameter as the user named it (a name or an
+// index, still unresolved because only the loaded plug-in knows its names)
+// and its value. --set-host gives the normalised host value, already checked
+// to lie in 0..1; --set gives what the display shows (a number with or
+// without its unit, -oo or a word), read once the plug-in is loaded.
 struct ParameterSetting {
     std::string parameter;
     std::optional<float> hostValue;

@@ -164,11 +164,9 @@ struct ResolvedSetting {
     float value;
 };
 
-// The preset's eleven values, then each --set, as parameter indices and host
-// values. Display texts are matched on an instance of their own, since the
-// search sweeps the parameter through its range.
-std::vector<ResolvedSetting> resolveSettings(const std::string& pluginPath, const PluginHost& host,
-                                             const RenderOptions& options)
+// The preset's eleven values, then each --set and --set-host, as parameter
+// indices and host values.
+std::vector<ResolvedSetting> resolveSettings(const PluginHost& host, const RenderOptions& options)
 {
     std::vector<ResolvedSetting> resolved;
     if (!options.preset.empty()) {
@@ -180,7 +178,6 @@ std::vector<ResolvedSetting> resolveSettings(const std::string& pluginPath, cons
         for (std::size_t i = 0; i < preset->values.size(); ++i)
             resolved.push_back({static_cast<int>(i), preset->values[i]});
     }
-    std::unique_ptr<PluginHost> scratch;
     for (const ParameterSetting& setting : options.settings) {
         const auto index = host.findParameter(setting.parameter);
         if (!index)
@@ -190,16 +187,32 @@ std::vector<ResolvedSetting> resolveSettings(const std::string& pluginPath, cons
             resolved.push_back({*index, *setting.hostValue});
             continue;
         }
-        if (!scratch)
-            scratch = std::make_unique<PluginHost>(pluginPath);
-        resolved.push_back({*index, hostValueShowing(*scratch, *index, setting.displayText)});
+        const std::string name = host.parameterName(*index);
+        const auto known = knownSetting(host, *index);
+        if (!known)
+            throw usageError("--set " + name + "=" + setting.displayText +
+                             ": the tool reads displays of Halvorin 2 only; give the host value 0..1 "
+                             "with --set-host \"" + name + "=VALUE\"");
+        resolved.push_back({*index, hostValueFor(*known, name, setting.displayText)});
     }
     return resolved;
 }
 
-// Each parameter the settings changed, once, in the order first changed:
-// "Wet level = 0.167 (-6.0 dB)", with the host value last set and the
-// display the plug-in shows for it now.
+// "Wet level = -20.00 dB (host value 0.033333335, display -20. dB)": the true
+// value first where the tool knows it, then the host value and what the
+// plug-in displays for it now.
+std::string settingLine(const PluginHost& host, int index, float value)
+{
+    const std::string hostValue = "host value " + hostValueText(value);
+    const std::string display = "display " + displayWithUnit(host, index);
+    const auto known = knownSetting(host, index);
+    if (!known)
+        return host.parameterName(index) + " = " + hostValue + " (" + display + ")";
+    return host.parameterName(index) + " = " + shownValue(*known, value) + " (" + hostValue + ", " + display + ")";
+}
+
+// Each parameter the settings changed, once, in the order first changed,
+// with the value last set.
 std::vector<std::string> settingLines(const PluginHost& host, const std::vector<ResolvedSetting>& settings)
 {
     std::vector<int> order;
@@ -212,44 +225,50 @@ std::vector<std::string> settingLines(const PluginHost& host, const std::vector<
         for (const ResolvedSetting& setting : settings)
             if (setting.index == index)
                 value = setting.value;
-        char number[32];
-        std::snprintf(number, sizeof number, "%.4g", static_cast<double>(value));
-        lines.push_back(host.parameterName(index) + " = " + number + " (" + displayWithUnit(host, index) + ")");
+        lines.push_back(settingLine(host, index, value));
     }
     return lines;
 }
 
-void printParameters(PluginHost& host, const std::string& pluginPath)
+// The parameters as a table: index, name, label, host value, the true value
+// (where the tool knows the display) and the plug-in's display; then what
+// --set takes for each and the factory presets.
+void printParameters(const PluginHost& host)
 {
-    struct Row {
-        std::string index, name, label, value, display;
-    };
-    std::vector<Row> rows = {{"index", "name", "label", "value", "display"}};
+    const bool known = knownSetting(host, 0).has_value();
+    using Row = std::vector<std::string>;
+    std::vector<Row> rows = {{"index", "name", "label", "host value", "display"}};
+    if (known)
+        rows[0].insert(rows[0].begin() + 4, "value");
     for (int i = 0; i < host.parameterCount(); ++i) {
-        char value[32];
-        std::snprintf(value, sizeof value, "%.9g", static_cast<double>(host.parameter(i)));
-        rows.push_back({std::to_string(i), host.parameterName(i), host.parameterLabel(i), value,
-                        host.parameterDisplay(i)});
+        const float value = host.parameter(i);
+        Row row = {std::to_string(i), host.parameterName(i), host.parameterLabel(i), hostValueText(value),
+                   host.parameterDisplay(i)};
+        if (known)
+            row.insert(row.begin() + 4, shownValue(*knownSetting(host, i), value));
+        rows.push_back(std::move(row));
     }
-    std::size_t widths[4] = {};
-    for (const Row& row : rows) {
-        widths[0] = std::max(widths[0], row.index.size());
-        widths[1] = std::max(widths[1], row.name.size());
-        widths[2] = std::max(widths[2], row.label.size());
-        widths[3] = std::max(widths[3], row.value.size());
-    }
+    std::vector<std::size_t> widths(rows[0].size(), 0);
     for (const Row& row : rows)
-        std::printf("%-*s  %-*s  %-*s  %-*s  %s\n", static_cast<int>(widths[0]), row.index.c_str(),
-                    static_cast<int>(widths[1]), row.name.c_str(), static_cast<int>(widths[2]),
-                    row.label.c_str(), static_cast<int>(widths[3]), row.value.c_str(),
-                    row.display.c_str());
+        for (std::size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], row[c].size());
+    for (const Row& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c + 1 < row.size(); ++c)
+            line += row[c] + std::string(widths[c] - row[c].size() + 2, ' ');
+        std::printf("%s%s\n", line.c_str(), row.back().c_str());
+    }
 
-    // What --set takes for each, learnt from a second instance.
-    PluginHost scratch(pluginPath);
-    std::printf("\n--set NAME=VALUE takes a bare number as the host value 0..1, or:\n");
-    for (int i = 0; i < host.parameterCount(); ++i)
-        std::printf("  %-*s  %s\n", static_cast<int>(widths[1]), host.parameterName(i).c_str(),
-                    acceptedText(describeDisplays(scratch, i)).c_str());
+    if (known) {
+        std::printf("\n--set NAME=VALUE takes what the display shows, its unit optional; --set-host\n"
+                    "NAME=VALUE the host value 0..1 that automation stores:\n");
+        for (int i = 0; i < host.parameterCount(); ++i)
+            std::printf("  %-*s  %s\n", static_cast<int>(widths[1]), host.parameterName(i).c_str(),
+                        acceptedText(*knownSetting(host, i)).c_str());
+    } else {
+        std::printf("\nThe tool reads the displays of Halvorin 2 only: set these parameters with\n"
+                    "--set-host NAME=VALUE, the host value 0..1 that automation stores.\n");
+    }
     std::printf("\n--preset NAME sets all %zu parameters, before any --set:\n", kFactoryPresets[0].values.size());
     for (const FactoryPreset& preset : kFactoryPresets)
         std::printf("  %.*s\n", static_cast<int>(preset.name.size()), preset.name.data());
@@ -495,7 +514,7 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
     }
 
     PluginHost host(pluginPath);
-    const std::vector<ResolvedSetting> settings = resolveSettings(pluginPath, host, options);
+    const std::vector<ResolvedSetting> settings = resolveSettings(host, options);
 
     if (fumaIn && namedFuma && !options.fuma)
         messages.warning(inputPath + " has no B-format flag; read as FuMa (W, X, Y, Z; W at -3 dB) "
@@ -696,9 +715,9 @@ int runRenderCommand(const RenderOptions& options)
 
     if (options.list) {
         PluginHost host(pluginPath);
-        for (const ResolvedSetting& setting : resolveSettings(pluginPath, host, options))
+        for (const ResolvedSetting& setting : resolveSettings(host, options))
             host.setParameter(setting.index, setting.value);
-        printParameters(host, pluginPath);
+        printParameters(host);
         return 0;
     }
     if (!options.inputPaths.empty())
