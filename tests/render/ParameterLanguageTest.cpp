@@ -71,7 +71,8 @@ TEST_P(SetByDisplay, TakesTheDisplaysTermsExactlyAndSaysWhatItSet)
     const ToolRun render = runTool({"--plugin", kPlugin, "--impulse", "--tail", "0.01", "--set", c.setting,
                                     folder.file("ir.wav")});
     ASSERT_EQ(render.exitCode, 0) << render.err;
-    EXPECT_EQ(render.err, "halvorin-render: " + c.settingLine + "\n");
+    // Its first line; Freeze adds a warning after it.
+    EXPECT_EQ(render.err.substr(0, render.err.find('\n') + 1), "halvorin-render: " + c.settingLine + "\n");
 }
 
 // The plug-in cuts its digits toward zero, so a display often reads one
@@ -129,6 +130,41 @@ TEST(SetByDisplay, TextTheDisplayCannotShowIsAUsageErrorNamingWhatTheParameterTa
         EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
         EXPECT_TRUE(folder.entries().empty());
     }
+}
+
+TEST(SetByDisplay, ARenderFrozenFromTheStartSaysItIsTheDrySignalAlone)
+{
+    ScratchFolder folder;
+    Sound in;
+    in.samples = testSignal(2000, 4, 3);
+    writeSound(folder.file("in.wav"), in);
+    const std::string warning = "halvorin-render: warning: Mode is Freeze from the start, and a frozen reverb takes "
+                                "in no input: the output is the dry signal alone";
+    struct Case {
+        std::vector<std::string> settings;
+        std::string said; // after the warning's common part
+        float dryGain;
+    };
+    for (const Case& c : {Case{{"--set", "Mode=Freeze"}, " (Dry level -oo: silence)\n", 0.0f},
+                          Case{{"--set", "Mode=Freeze", "--set", "Dry level=0 dB"}, "\n", 1.0f}}) {
+        std::vector<std::string> arguments = {"--plugin", kPlugin, "--quiet", "-y", "--tail", "0.1"};
+        arguments.insert(arguments.end(), c.settings.begin(), c.settings.end());
+        arguments.insert(arguments.end(), {folder.file("in.wav"), folder.file("out.wav")});
+        const ToolRun run = runTool(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, warning + c.said);
+        const Sound out = readSound(folder.file("out.wav"));
+        ASSERT_GE(out.samples.size(), in.samples.size());
+        // The dry path at 0 dB gives the input back but for W's rounding
+        // through the internal scaling; nothing else is added.
+        for (std::size_t i = 0; i < out.samples.size(); ++i) {
+            const float dry = i < in.samples.size() ? c.dryGain * in.samples[i] : 0.0f;
+            ASSERT_NEAR(out.samples[i], dry, 1e-6f) << i;
+        }
+    }
+    const ToolRun normal = runTool({"--plugin", kPlugin, "--quiet", "-y", "--tail", "0", "--set", "Mode=Normal",
+                                    folder.file("in.wav"), folder.file("out.wav")});
+    EXPECT_EQ(normal.err, "");
 }
 
 TEST(SetHostValue, IsTheHostValueItselfAndShowsBoth)

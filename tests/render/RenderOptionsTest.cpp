@@ -81,6 +81,26 @@ TEST(RenderOnATerminal, EndsWithOneLineOfSecondsOfAudioTimeTakenAndSpeed)
     EXPECT_EQ(quiet.err, "");
 }
 
+TEST(RenderOnATerminal, ABatchEndsWithTheSameSummaryLineForAllItsAudio)
+{
+    ScratchFolder folder;
+    std::vector<std::string> arguments = {"--plugin", kProbe, "--tail", "0.5", "-j", "2", "--output-dir",
+                                          folder.file("out")};
+    for (const std::string name : {"a.wav", "b.wav", "c.wav"}) {
+        writeSound(folder.file(name), ambixSound(22050));
+        arguments.push_back(folder.file(name));
+    }
+    const ToolRun run = runToolOnTerminal(arguments, 80);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // No line per file: the bar (drawn after a second) stands for them.
+    double taken = -1.0, speed = -1.0;
+    int end = 0;
+    EXPECT_EQ(std::sscanf(run.err.c_str(), "halvorin-render: 3.0 s of audio in %lf s, %lfx real time%n", &taken,
+                          &speed, &end),
+              2) << run.err;
+    EXPECT_EQ(run.err.substr(static_cast<std::size_t>(end)), "\r\n") << run.err;
+}
+
 TEST(RenderVersion, PrintsTheToolsVersion)
 {
     const ToolRun run = runTool({"--version"});

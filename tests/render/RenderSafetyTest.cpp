@@ -197,27 +197,43 @@ TEST(RenderRefuses, AnExistingOutputOrPlotUnlessAskedToReplaceIt)
 
 // --- An output the user may not write ------------------------------------------
 
-TEST(RenderRefuses, AnExistingOutputTheUserMayNotWrite)
+TEST(RenderRefuses, AnExistingOutputTheUserMayNotWriteAndSaysWhy)
 {
-    ScratchFolder folder;
-    writeSound(folder.file("in.wav"), ambixSound(100));
-    writeText(folder.file("out.wav"), "someone else's file");
-    ASSERT_EQ(::chmod(folder.file("out.wav").c_str(), 0444), 0);
-    // The folder is open to all, so a rename into it would succeed.
-    ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
-    // The plug-in from a folder the other user can reach, wherever the build
-    // tree lies.
-    ScratchFolder libraries;
-    const std::vector<std::string> arguments = {"--plugin", copyReachable(kProbe, libraries), "--overwrite",
-                                                folder.file("in.wav"), folder.file("out.wav")};
-    // Root may write any file; the file is another user's only when a
-    // different user runs the tool.
-    const ToolRun run = ::geteuid() == 0 ? runToolAsUser(65534, 65534, arguments) : runTool(arguments);
-    EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_NE(run.err.find("cannot write " + folder.file("out.wav") + ": Permission denied"), std::string::npos)
-        << run.err;
-    EXPECT_EQ(readText(folder.file("out.wav")), "someone else's file");
-    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.wav", "out.wav"}));
+    // Root may write any file, so as root the cases run as another user:
+    // someone else's file, then (handed over to that user) its own
+    // read-only one. Anyone else has only a read-only file of their own.
+    const bool root = ::geteuid() == 0;
+    const unsigned other = 65534;
+    struct Case {
+        bool handOver;
+        std::string why;
+    };
+    std::vector<Case> cases = {{true, " (it is yours but read-only, mode 444); it is left as it is"}};
+    if (root)
+        cases.insert(cases.begin(), Case{false, " (it belongs to another user); it is left as it is"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScratchFolder folder;
+        writeSound(folder.file("in.wav"), ambixSound(100));
+        writeText(folder.file("out.wav"), "an earlier file");
+        ASSERT_EQ(::chmod(folder.file("out.wav").c_str(), 0444), 0);
+        if (root && c.handOver) {
+            ASSERT_EQ(::chown(folder.file("out.wav").c_str(), other, other), 0);
+        }
+        // The folder is open to all, so a rename into it would succeed.
+        ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
+        // The plug-in from a folder the other user can reach, wherever the
+        // build tree lies.
+        ScratchFolder libraries;
+        const std::vector<std::string> arguments = {"--plugin", copyReachable(kProbe, libraries), "--overwrite",
+                                                    folder.file("in.wav"), folder.file("out.wav")};
+        const ToolRun run = root ? runToolAsUser(other, other, arguments) : runTool(arguments);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(run.err, "halvorin-render: cannot write " + folder.file("out.wav") + ": Permission denied" + c.why +
+                               "\n");
+        EXPECT_EQ(readText(folder.file("out.wav")), "an earlier file");
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.wav", "out.wav"}));
+    }
 }
 
 // --- Odd inputs ------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "AmbisonicConversion.h"
 #include "AtomicOutputFile.h"
+#include "BatchProgress.h"
 #include "ClippingReport.h"
 #include "DecayAnalysis.h"
 #include "DecayPlot.h"
@@ -9,6 +10,7 @@
 #include "LetterCase.h"
 #include "ParameterText.h"
 #include "PathNames.h"
+#include "SettingScale.h"
 #include "PluginHost.h"
 #include "PluginLocation.h"
 #include "ProgressBar.h"
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,7 +61,12 @@ constexpr std::size_t kFileChunkFrames = 65536;
 // file's name already is not prefixed with it again.
 class Messages {
 public:
-    Messages(std::string fileName, bool quiet) : file(std::move(fileName)), quietNotes(quiet) {}
+    // `batchBar`, when given, is the batch's progress bar, taken off its line
+    // before each message.
+    Messages(std::string fileName, bool quiet, BatchProgress* batchBar = nullptr)
+        : file(std::move(fileName)), quietNotes(quiet), bar(batchBar)
+    {
+    }
 
     void note(const std::string& text) const
     {
@@ -79,12 +87,22 @@ private:
         const bool named = file.empty() || text.rfind(file + " ", 0) == 0;
         const std::string prefix = "halvorin-render: " + (named ? std::string() : file + ": ") + kind;
         const std::lock_guard lock(stderrLock());
+        if (bar != nullptr)
+            bar->eraseLocked();
         std::fprintf(stderr, "%s%s\n", prefix.c_str(), text.c_str());
         std::fflush(stderr);
     }
 
     std::string file;
     bool quietNotes;
+    BatchProgress* bar;
+};
+
+// Where a render says how far it has come: frames done of those expected so
+// far, and at the end how many seconds of audio it rendered.
+struct ProgressReport {
+    std::function<void(std::int64_t done, std::int64_t expected)> update;
+    std::function<void(double secondsOfAudio)> finish;
 };
 
 // What a run says at most once, however many files it renders.
@@ -143,15 +161,24 @@ void refuseExisting(const std::string& path, bool overwrite, const char* what)
 }
 
 // An existing file the user may not write is not replaced behind its back:
-// the rename would succeed where writing into it would not.
+// the rename would succeed where writing into it would not. The message
+// gives the system's reason and what lies behind it.
 void refuseUnwritable(const std::string& path)
 {
     struct stat status {};
     if (path.empty() || ::stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
         return;
-    if (::access(path.c_str(), W_OK) != 0)
-        throw failure("cannot write " + path + ": " + std::strerror(errno) +
-                      " (the existing file is not yours to write; it is left as it is)");
+    if (::access(path.c_str(), W_OK) == 0)
+        return;
+    const int error = errno;
+    std::string why;
+    if (error == EACCES) {
+        char mode[16];
+        std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(status.st_mode & 0777));
+        why = status.st_uid == ::geteuid() ? std::string(" (it is yours but read-only, mode ") + mode + ")"
+                                           : " (it belongs to another user)";
+    }
+    throw failure("cannot write " + path + ": " + std::strerror(error) + why + "; it is left as it is");
 }
 
 std::string channelCountText(int channels)
@@ -272,6 +299,18 @@ void printParameters(const PluginHost& host)
     std::printf("\n--preset NAME sets all %zu parameters, before any --set:\n", kFactoryPresets[0].values.size());
     for (const FactoryPreset& preset : kFactoryPresets)
         std::printf("  %.*s\n", static_cast<int>(preset.name.size()), preset.name.data());
+}
+
+// A reverb frozen from the first sample takes in none of the input: the
+// render is the dry signal alone, silence at the default Dry level.
+void warnOfAFrozenStart(const PluginHost& host, const Messages& messages)
+{
+    const int mode = static_cast<int>(Setting::Mode), dry = static_cast<int>(Setting::Dry);
+    if (!knownSetting(host, mode) || shownFromSetting(Setting::Mode, host.parameter(mode)) == 0.0)
+        return;
+    messages.warning(std::string("Mode is Freeze from the start, and a frozen reverb takes in no input: the "
+                                 "output is the dry signal alone") +
+                     (host.parameter(dry) == 0.0f ? " (Dry level -oo: silence)" : ""));
 }
 
 std::string impulseDescription(const RenderOptions& options)
@@ -457,9 +496,10 @@ std::string gibibytes(std::int64_t bytes)
 }
 
 // One render: an input file (or the impulse) into an output file and/or a
-// plot. `progressShown` enables the progress bar (a terminal, not --quiet).
+// plot, telling `progress` how far it is.
 void renderOne(const RenderOptions& options, const std::string& pluginPath, const std::string& inputPath,
-               const std::string& outputPath, const Messages& messages, OnceARun& once, bool progressShown)
+               const std::string& outputPath, const Messages& messages, OnceARun& once,
+               const ProgressReport& progress)
 {
     // Mistakes on the command line first, before any file is touched.
     if (!outputPath.empty())
@@ -553,6 +593,7 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
     const std::vector<std::string> changed = settingLines(host, settings);
     for (const std::string& line : changed)
         messages.note(line);
+    warnOfAFrozenStart(host, messages);
 
     const std::size_t block = static_cast<std::size_t>(options.blockSize);
     const std::size_t chunk = (kFileChunkFrames + block - 1) / block * block;
@@ -566,7 +607,6 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
     const bool analyse = options.impulse || !options.plotPath.empty();
     EnergyHistogram energy(4, static_cast<std::size_t>(std::max(1, rate / 1000)));
     ClippingCounter clipping;
-    ProgressBar progress(stderr, progressShown, ProgressBar::terminalColumns(STDERR_FILENO));
 
     std::int64_t done = 0;
     for (;;) {
@@ -664,14 +704,27 @@ int renderBatch(const RenderOptions& options, const std::string& pluginPath)
     std::atomic<std::size_t> failures{0};
     OnceARun once;
     std::atomic<std::size_t> refusals{0}; // failures that were mistakes on the command line
+    // On a terminal one bar for the whole batch, which says what a line per
+    // written file would.
+    const bool barShown = !options.quiet && ::isatty(STDERR_FILENO);
+    ProgressBar bar(stderr, barShown, ProgressBar::terminalColumns(STDERR_FILENO));
+    BatchProgress batch(bar, count, Messages::stderrLock());
     const auto work = [&] {
         for (std::size_t i = next++; i < count; i = next++) {
             const std::string& input = options.inputPaths[i];
             const std::string output = options.outputFolder + "/" + baseNameOf(input);
-            const Messages messages(input, options.quiet);
+            const Messages messages(input, options.quiet, barShown ? &batch : nullptr);
+            double seconds = 0.0;
+            const ProgressReport progress{
+                [&](std::int64_t done, std::int64_t expected) {
+                    if (barShown && expected > 0)
+                        batch.fileProgress(i, static_cast<double>(done) / static_cast<double>(expected));
+                },
+                [&](double secondsOfAudio) { seconds = secondsOfAudio; }};
             try {
-                renderOne(options, pluginPath, input, output, messages, once, false);
-                messages.note("written to " + output);
+                renderOne(options, pluginPath, input, output, messages, once, progress);
+                if (!barShown)
+                    messages.note("written to " + output);
             } catch (const ToolError& error) {
                 ++failures;
                 refusals += error.exitCode() == kExitUsage ? 1 : 0;
@@ -680,6 +733,7 @@ int renderBatch(const RenderOptions& options, const std::string& pluginPath)
                 ++failures;
                 messages.line(error.what());
             }
+            batch.fileDone(i, seconds);
         }
     };
     std::vector<std::thread> threads;
@@ -688,6 +742,7 @@ int renderBatch(const RenderOptions& options, const std::string& pluginPath)
     work();
     for (std::thread& thread : threads)
         thread.join();
+    batch.finish();
     if (failures > 0) {
         Messages("", false).line(std::to_string(failures.load()) + " of " + std::to_string(count) +
                                  " files failed");
@@ -723,8 +778,11 @@ int runRenderCommand(const RenderOptions& options)
     if (!options.inputPaths.empty())
         return renderBatch(options, pluginPath);
     OnceARun once;
+    ProgressBar bar(stderr, !options.quiet && ::isatty(STDERR_FILENO), ProgressBar::terminalColumns(STDERR_FILENO));
+    const ProgressReport progress{[&](std::int64_t done, std::int64_t expected) { bar.update(done, expected); },
+                                  [&](double secondsOfAudio) { bar.finish(secondsOfAudio); }};
     renderOne(options, pluginPath, options.inputPath, options.outputPath, Messages("", options.quiet), once,
-              !options.quiet && ::isatty(STDERR_FILENO));
+              progress);
     return 0;
 }
 
