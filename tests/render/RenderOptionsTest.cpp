@@ -101,6 +101,21 @@ TEST(RenderOnATerminal, ABatchEndsWithTheSameSummaryLineForAllItsAudio)
     EXPECT_EQ(run.err.substr(static_cast<std::size_t>(end)), "\r\n") << run.err;
 }
 
+TEST(ExampleSound, AnswersHelpAndTakesNoOptionForAFileName)
+{
+    ScratchFolder folder;
+    const ToolRun help = runProgram(HALVORIN_EXAMPLE_SOUND_BINARY, {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("halvorin-example-sound OUTPUT.wav [AZIMUTH,ELEVATION]\n", 0), 0u) << help.out;
+    EXPECT_FALSE(exists("--help"));
+    const ToolRun mistyped = runProgram(HALVORIN_EXAMPLE_SOUND_BINARY, {"--hepl"});
+    EXPECT_EQ(mistyped.exitCode, 2);
+    EXPECT_EQ(mistyped.err, "halvorin-example-sound: unknown option --hepl (see --help)\n");
+    const ToolRun written = runProgram(HALVORIN_EXAMPLE_SOUND_BINARY, {folder.file("phrase.wav"), "90,0"});
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_EQ(readSound(folder.file("phrase.wav")).frames(), 70560); // 1.6 s
+}
+
 TEST(RenderVersion, PrintsTheToolsVersion)
 {
     const ToolRun run = runTool({"--version"});
