@@ -59,6 +59,19 @@ TEST(RenderTailAuto, StopsAfterSixtySecondsOfTailWithAWarningWhenTheOutputNeverD
 
 // --- On a terminal ------------------------------------------------------------
 
+// The whole of what the terminal received is the one summary line, "N s of
+// audio in T s, Sx real time"; the terminal turns its newline into CR LF.
+void expectOnlyTheSummaryLine(const std::string& received, const std::string& secondsOfAudio)
+{
+    double taken = -1.0, speed = -1.0;
+    int end = 0;
+    const std::string format = "halvorin-render: " + secondsOfAudio + " s of audio in %lf s, %lfx real time%n";
+    EXPECT_EQ(std::sscanf(received.c_str(), format.c_str(), &taken, &speed, &end), 2) << received;
+    EXPECT_GE(taken, 0.0);
+    EXPECT_GT(speed, 0.0);
+    EXPECT_EQ(received.substr(static_cast<std::size_t>(end)), "\r\n") << received;
+}
+
 TEST(RenderOnATerminal, EndsWithOneLineOfSecondsOfAudioTimeTakenAndSpeed)
 {
     ScratchFolder folder;
@@ -66,15 +79,7 @@ TEST(RenderOnATerminal, EndsWithOneLineOfSecondsOfAudioTimeTakenAndSpeed)
     const ToolRun run = runToolOnTerminal(
         {"--plugin", kProbe, "--tail", "1", folder.file("in.wav"), folder.file("out.wav")}, 60);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    // The terminal turns the newline into CR LF.
-    double taken = -1.0, speed = -1.0;
-    int end = 0;
-    EXPECT_EQ(std::sscanf(run.err.c_str(), "halvorin-render: 2.0 s of audio in %lf s, %lfx real time%n", &taken,
-                          &speed, &end),
-              2) << run.err;
-    EXPECT_GE(taken, 0.0);
-    EXPECT_GT(speed, 0.0);
-    EXPECT_EQ(run.err.substr(static_cast<std::size_t>(end)), "\r\n") << run.err;
+    expectOnlyTheSummaryLine(run.err, "2.0");
     const ToolRun quiet = runToolOnTerminal(
         {"--plugin", kProbe, "--quiet", "-y", folder.file("in.wav"), folder.file("out.wav")}, 60);
     ASSERT_EQ(quiet.exitCode, 0);
@@ -93,12 +98,7 @@ TEST(RenderOnATerminal, ABatchEndsWithTheSameSummaryLineForAllItsAudio)
     const ToolRun run = runToolOnTerminal(arguments, 80);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // No line per file: the bar (drawn after a second) stands for them.
-    double taken = -1.0, speed = -1.0;
-    int end = 0;
-    EXPECT_EQ(std::sscanf(run.err.c_str(), "halvorin-render: 3.0 s of audio in %lf s, %lfx real time%n", &taken,
-                          &speed, &end),
-              2) << run.err;
-    EXPECT_EQ(run.err.substr(static_cast<std::size_t>(end)), "\r\n") << run.err;
+    expectOnlyTheSummaryLine(run.err, "3.0");
 }
 
 TEST(ExampleSound, AnswersHelpAndTakesNoOptionForAFileName)
