@@ -29,7 +29,7 @@ ListedParameter listed(const std::string& listing, const std::string& name)
     std::string header, line;
     std::getline(lines, header);
     const std::size_t nameAt = header.find("name"), labelAt = header.find("label"),
-                      valueAt = header.find("host value"), shownAt = header.find("value", valueAt + 10),
+                      valueAt = header.find("host value"), shownAt = header.find("true value"),
                       displayAt = header.find("display");
     const auto field = [&](std::size_t from, std::size_t to) {
         std::string text = line.substr(from, to - from);

@@ -580,7 +580,7 @@ TEST(RenderWithThePlugin, ListShowsWhatThePluginReports)
     std::getline(lines, header);
     // Columns start where the header's words start; names hold spaces.
     const std::size_t name = header.find("name"), label = header.find("label"),
-                      value = header.find("host value"), shown = header.find("value", value + 10),
+                      value = header.find("host value"), shown = header.find("true value"),
                       display = header.find("display");
     ASSERT_EQ(header.substr(0, 5), "index");
     const auto field = [](const std::string& line, std::size_t from, std::size_t to) {

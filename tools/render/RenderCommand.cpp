@@ -266,7 +266,7 @@ void printParameters(const PluginHost& host)
     using Row = std::vector<std::string>;
     std::vector<Row> rows = {{"index", "name", "label", "host value", "display"}};
     if (known)
-        rows[0].insert(rows[0].begin() + 4, "value");
+        rows[0].insert(rows[0].begin() + 4, "true value");
     for (int i = 0; i < host.parameterCount(); ++i) {
         const float value = host.parameter(i);
         Row row = {std::to_string(i), host.parameterName(i), host.parameterLabel(i), hostValueText(value),
