@@ -96,7 +96,7 @@ bool takesValue(const std::string& option)
     return option == "--plugin" || option == "--set" || option == "--set-host" || option == "--impulse-direction" ||
            option == "--tail" || option == "--block" || option == "--format" || option == "--plot" ||
            option == "--preset" || option == "--rate" || option == "--mono-direction" ||
-           option == "--output-dir" || option == "--jobs" || option == "-j";
+           option == "--output-dir" || option == "--jobs" || option == "-j" || option == "--tuning";
 }
 
 void applyValueOption(RenderOptions& options, const std::string& option, const std::string& value)
@@ -122,6 +122,13 @@ void applyValueOption(RenderOptions& options, const std::string& option, const s
         options.tailSeconds = *seconds;
     } else if (option == "--rate") {
         options.impulseRate = integerIn(value, kMinRate, kMaxRate, "--rate takes a sample rate in Hz");
+    } else if (option == "--tuning") {
+        if (value == "plugin")
+            options.tuning = RenderTuning::Plugin;
+        else if (value == "resample")
+            options.tuning = RenderTuning::Resample;
+        else
+            throw usageError("--tuning takes plugin or resample, got '" + value + "'");
     } else if (option == "--preset") {
         options.preset = findPresetName(value);
     } else if (option == "--output-dir") {
@@ -324,6 +331,13 @@ extension (.wav .w64 .aif .aiff .flac .caf .amb) and its rate is the input's.
                        the front) and elevation EL (up), in degrees
   --rate HZ            the sample rate of an --impulse render (default 44100,
                        the rate the reverb is tuned for)
+  --tuning plugin|resample
+                       plugin (default): the plug-in at the file's rate, as
+                       hosts run it; it is tuned for 44.1 kHz, so at other
+                       rates the room scales with the rate. resample: the
+                       plug-in at 44.1 kHz, the audio converted there and back
+                       (libsoxr, high quality, lined up sample for sample):
+                       the room of 44.1 kHz at any rate
   --tail auto|SECONDS  how long the reverb rings out after the input: auto
                        (default) until every channel has stayed below
                        -90 dBFS for 100 ms, at most 60 s; or a fixed length
@@ -331,8 +345,11 @@ extension (.wav .w64 .aif .aiff .flac .caf .amb) and its rate is the input's.
   --format ENCODING    float (default; 24-bit for FLAC), double, pcm16, pcm24
                        or pcm32. Integer samples louder than full scale clip,
                        and the tool says how many.
-  --plot FILE.png      picture of each channel's energy decay with its RT60;
-                       the RT60 figures print on stdout as well (needs gnuplot)
+  --plot FILE.png      picture of the reverb at these settings and rate: the
+                       impulse response's energy decay per channel, and its
+                       decay times per octave band, 125 Hz to 8 kHz (T30 and
+                       EDT); the figures print on stdout as well (needs
+                       gnuplot)
   --output-dir DIR     with several inputs: write each into DIR under its own
                        name
   -j N, --jobs N       render N files at once (default: one per core)
