@@ -220,7 +220,8 @@ TEST(RenderSeveralInputs, EachIntoTheFolderUnderItsOwnNameTheSameAsAloneAndAFail
     // Outputs there already are refused file by file, each named, unless
     // the user asks to replace them; all good: status 0. Two inputs of one
     // name would collide: refused.
-    const std::vector<std::string> again = {"--plugin", kProbe, "--tail", "0", "--output-dir", folder.file("out"),
+    // The folder with a slash, as people type it: the outputs named once with it.
+    const std::vector<std::string> again = {"--plugin", kProbe, "--tail", "0", "--output-dir", folder.file("out/"),
                                             folder.file("in0.wav"), folder.file("in1.wav")};
     const std::string before = readText(folder.file("out/in0.wav"));
     const ToolRun refused = runTool(again);

@@ -734,6 +734,9 @@ int renderBatch(const RenderOptions& options, const std::string& pluginPath)
     if (::stat(options.outputFolder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
         throw failure("cannot write into " + options.outputFolder + ": it is not a folder");
 
+    // "out/" as a user types it names the same folder as "out".
+    const std::string folder =
+        options.outputFolder + (options.outputFolder.back() == '/' ? "" : "/");
     const std::size_t count = options.inputPaths.size();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t jobs = std::min<std::size_t>(
@@ -750,7 +753,7 @@ int renderBatch(const RenderOptions& options, const std::string& pluginPath)
     const auto work = [&] {
         for (std::size_t i = next++; i < count; i = next++) {
             const std::string& input = options.inputPaths[i];
-            const std::string output = options.outputFolder + "/" + baseNameOf(input);
+            const std::string output = folder + baseNameOf(input);
             const Messages messages(input, options.quiet, barShown ? &batch : nullptr);
             double seconds = 0.0;
             const ProgressReport progress{
