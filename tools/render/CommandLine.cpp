@@ -53,25 +53,25 @@ const std::string& nonEmpty(const std::string& value, const std::string& complai
     return value;
 }
 
-ParameterSetting parseSetting(const std::string& text)
+// --set NAME=DISPLAY, or with `hostValue` --set-host NAME=NUMBER.
+ParameterSetting parseSetting(const std::string& option, const std::string& text, bool hostValue)
 {
     const auto equals = text.rfind('=');
     if (equals == std::string::npos || equals == 0)
-        throw usageError("--set takes NAME=VALUE, got '" + text + "'");
+        throw usageError(option + " takes NAME=VALUE, got '" + text + "'");
     ParameterSetting setting;
     setting.parameter = text.substr(0, equals);
     const std::string valueText = text.substr(equals + 1);
-    const auto value = parseNumber(valueText);
-    if (!value) {
-        if (valueText.find_first_not_of(' ') == std::string::npos)
-            throw usageError("--set " + text + ": no value after '='");
-        setting.displayText = valueText; // matched against the plug-in's displays later
+    if (valueText.find_first_not_of(' ') == std::string::npos)
+        throw usageError(option + " " + text + ": no value after '='");
+    if (!hostValue) {
+        setting.displayText = valueText; // read in the display's terms once the plug-in is loaded
         return setting;
     }
-    if (!std::isfinite(*value) || *value < 0.0 || *value > 1.0)
-        throw usageError("--set " + text + ": the bare number " + valueText +
-                         " is outside 0..1 (a bare number is the host's normalised value; "
-                         "give a unit, as in -6dB or 50%, for what the plug-in displays)");
+    const auto value = parseNumber(valueText);
+    if (!value || !std::isfinite(*value) || *value < 0.0 || *value > 1.0)
+        throw usageError(option + " " + text + ": the host value " + valueText +
+                         " is not a number from 0 to 1 (--set takes what the plug-in displays)");
     setting.hostValue = static_cast<float>(*value);
     return setting;
 }
@@ -93,7 +93,7 @@ SampleEncoding parseEncoding(const std::string& text)
 
 bool takesValue(const std::string& option)
 {
-    return option == "--plugin" || option == "--set" || option == "--impulse-direction" ||
+    return option == "--plugin" || option == "--set" || option == "--set-host" || option == "--impulse-direction" ||
            option == "--tail" || option == "--block" || option == "--format" || option == "--plot" ||
            option == "--preset" || option == "--rate" || option == "--mono-direction" ||
            option == "--output-dir" || option == "--jobs" || option == "-j" || option == "--tuning";
@@ -103,8 +103,8 @@ void applyValueOption(RenderOptions& options, const std::string& option, const s
 {
     if (option == "--plugin") {
         options.pluginPath = nonEmpty(value, "--plugin takes a file name");
-    } else if (option == "--set") {
-        options.settings.push_back(parseSetting(value));
+    } else if (option == "--set" || option == "--set-host") {
+        options.settings.push_back(parseSetting(option, value, option == "--set-host"));
     } else if (option == "--impulse-direction") {
         options.impulse = true;
         options.impulseDirection = parseDirection(value);
@@ -158,8 +158,12 @@ bool applyFlag(RenderOptions& options, const std::string& option)
         options.mono = true;
     else if (option == "--fuma")
         options.fuma = true;
+    else if (option == "--ambix")
+        options.ambix = true;
     else if (option == "--quiet" || option == "-q")
         options.quiet = true;
+    else if (option == "--overwrite" || option == "-y")
+        options.overwrite = true;
     else
         return false;
     return true;
@@ -202,8 +206,11 @@ void checkCombinations(const RenderOptions& options)
 {
     if (options.mono && options.fuma)
         throw usageError("--mono and --fuma exclude each other: a FuMa file has four channels");
-    if (options.impulse && (options.mono || options.fuma))
-        throw usageError(std::string(options.mono ? "--mono" : "--fuma") +
+    if (options.ambix && (options.mono || options.fuma))
+        throw usageError(std::string("--ambix and ") + (options.mono ? "--mono" : "--fuma") +
+                         " exclude each other");
+    if (options.impulse && (options.mono || options.fuma || options.ambix))
+        throw usageError(std::string(options.mono ? "--mono" : options.fuma ? "--fuma" : "--ambix") +
                          " describes an input file, and --impulse reads none");
     if (options.list && options.impulse)
         throw usageError("--list and --impulse exclude each other");
@@ -288,27 +295,36 @@ std::string usageText()
        halvorin-render [OPTIONS] INPUT... --output-dir DIR [-j N]
        halvorin-render --impulse [OPTIONS] [OUTPUT]
        halvorin-render --list [--plugin PATH] [--preset NAME] [--set NAME=VALUE]...
+                       [--set-host NAME=VALUE]...
 
 Runs a first-order Ambisonic file (AmbiX: channels W, Y, Z, X, SN3D) through
 the Halvorin 2 plug-in, loaded the way a host loads it, and writes the result.
 Input: WAV (RF64 too), W64, AIFF, FLAC or CAF. The output's type follows its
 extension (.wav .w64 .aif .aiff .flac .caf .amb) and its rate is the input's.
 
-  --set NAME=VALUE     set a parameter before rendering; NAME as --list shows
-                       it (any case) or its index. VALUE is a bare number, the
-                       host's normalised 0..1 value, or what the plug-in
-                       displays: with its unit (-6dB, "0 dB", 50%), -oo, or a
-                       word (Freeze, "W Reverb"). Repeatable; later ones win.
+  --set NAME=VALUE     set a parameter before rendering, as its display shows
+                       it; NAME as --list shows it (any case) or its index.
+                       VALUE is a number in the display's terms, its unit
+                       optional (-6dB, "0 dB", -6, 50%, 50, "Room size=0.84"),
+                       -oo, or a word (Freeze, "W Reverb"). The level or value
+                       is exact, not cut to the display's four characters.
+  --set-host NAME=VALUE
+                       set a parameter to the host value VALUE, 0..1, the
+                       number automation stores. --set and --set-host are
+                       repeatable; later ones win.
   --preset NAME        a factory preset (see --list), applied before any --set
-  --list               print each parameter's index, name, label, value and
-                       display text, after any --preset and --set, what --set
-                       takes for each, and the factory presets; then exit
+  --list               print each parameter's index, name, label, host value,
+                       true value and display, after any --preset and --set,
+                       what --set takes for each, and the factory presets;
+                       then exit
   --mono               INPUT has one channel: an omnidirectional source in W
   --mono-direction AZ,EL
                        INPUT has one channel: a plane wave from azimuth AZ
                        (to the left of the front) and elevation EL, in degrees
   --fuma               INPUT is FuMa B-format (W, X, Y, Z; W at -3 dB) even
-                       without the B-format flag; the output is FuMa too
+                       without the B-format flag; the output is FuMa too.
+                       A file named .amb is FuMa, flagged or not.
+  --ambix              INPUT is AmbiX, even when named .amb or flagged FuMa
   --impulse            render the impulse response: a unit impulse in W
   --impulse-direction AZ,EL
                        a plane-wave impulse from azimuth AZ (to the left of
@@ -342,6 +358,8 @@ extension (.wav .w64 .aif .aiff .flac .caf .amb) and its rate is the input's.
                        an install prefix, then each folder of VST_PATH,
                        ~/.vst, ~/.lxvst, /usr/local/lib/vst, /usr/lib/vst,
                        /usr/local/lib/lxvst, /usr/lib/lxvst)
+  --overwrite, -y      replace an output or plot file that exists already;
+                       without it the tool refuses before rendering
   --quiet, -q          no progress bar and no notes on stderr (warnings and
                        clipping reports still appear)
   --version            the tool's version
