@@ -8,9 +8,10 @@
 
 # What the plug-in and the command-line tools need to build and to run
 # (scripts/demo): the toolchain, libsndfile for the renderer's sound files,
-# gnuplot and a font for its decay plots, the LV2 headers and serd, with which
-# the LV2 bundle's description is written.
-build_packages=(cmake ninja-build g++ pkgconf libsndfile1-dev gnuplot-nox fonts-dejavu-core lv2-dev libserd-dev)
+# libsoxr for its --tuning resample, gnuplot and a font for its decay plots,
+# the LV2 headers and serd, with which the LV2 bundle's description is
+# written.
+build_packages=(cmake ninja-build g++ pkgconf libsndfile1-dev libsoxr-dev gnuplot-nox fonts-dejavu-core lv2-dev libserd-dev)
 
 # What the tests and the benchmarks need besides (scripts/test). GoogleTest's
 # CMake package finds the mock library only when it is there, and nothing
@@ -55,12 +56,15 @@ _install_packages() {
 
 # Debian has no sudo unless it was chosen at installation, so the hint says
 # how to do it as root and mentions sudo only where it is installed.
+# --no-install-recommends as the root path installs them: without it apt
+# pulls in far more than the packages named.
 install_hint() {
-  local hint="as root: apt-get install $*"
+  local command="apt-get install --no-install-recommends $*"
+  local hint="as root: $command"
   if command -v sudo >/dev/null 2>&1; then
-    hint="$hint (or: sudo apt-get install $*)"
+    hint="$hint (or: sudo $command)"
   else
-    hint="$hint (for example with: su -c 'apt-get install $*')"
+    hint="$hint (for example with: su -c '$command')"
   fi
   echo "$hint"
 }

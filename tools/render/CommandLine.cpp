@@ -53,25 +53,25 @@ const std::string& nonEmpty(const std::string& value, const std::string& complai
     return value;
 }
 
-ParameterSetting parseSetting(const std::string& text)
+// --set NAME=DISPLAY, or with `hostValue` --set-host NAME=NUMBER.
+ParameterSetting parseSetting(const std::string& option, const std::string& text, bool hostValue)
 {
     const auto equals = text.rfind('=');
     if (equals == std::string::npos || equals == 0)
-        throw usageError("--set takes NAME=VALUE, got '" + text + "'");
+        throw usageError(option + " takes NAME=VALUE, got '" + text + "'");
     ParameterSetting setting;
     setting.parameter = text.substr(0, equals);
     const std::string valueText = text.substr(equals + 1);
-    const auto value = parseNumber(valueText);
-    if (!value) {
-        if (valueText.find_first_not_of(' ') == std::string::npos)
-            throw usageError("--set " + text + ": no value after '='");
-        setting.displayText = valueText; // matched against the plug-in's displays later
+    if (valueText.find_first_not_of(' ') == std::string::npos)
+        throw usageError(option + " " + text + ": no value after '='");
+    if (!hostValue) {
+        setting.displayText = valueText; // read in the display's terms once the plug-in is loaded
         return setting;
     }
-    if (!std::isfinite(*value) || *value < 0.0 || *value > 1.0)
-        throw usageError("--set " + text + ": the bare number " + valueText +
-                         " is outside 0..1 (a bare number is the host's normalised value; "
-                         "give a unit, as in -6dB or 50%, for what the plug-in displays)");
+    const auto value = parseNumber(valueText);
+    if (!value || !std::isfinite(*value) || *value < 0.0 || *value > 1.0)
+        throw usageError(option + " " + text + ": the host value " + valueText +
+                         " is not a number from 0 to 1 (--set takes what the plug-in displays)");
     setting.hostValue = static_cast<float>(*value);
     return setting;
 }
@@ -93,18 +93,18 @@ SampleEncoding parseEncoding(const std::string& text)
 
 bool takesValue(const std::string& option)
 {
-    return option == "--plugin" || option == "--set" || option == "--impulse-direction" ||
+    return option == "--plugin" || option == "--set" || option == "--set-host" || option == "--impulse-direction" ||
            option == "--tail" || option == "--block" || option == "--format" || option == "--plot" ||
            option == "--preset" || option == "--rate" || option == "--mono-direction" ||
-           option == "--output-dir" || option == "--jobs" || option == "-j";
+           option == "--output-dir" || option == "--jobs" || option == "-j" || option == "--tuning";
 }
 
 void applyValueOption(RenderOptions& options, const std::string& option, const std::string& value)
 {
     if (option == "--plugin") {
         options.pluginPath = nonEmpty(value, "--plugin takes a file name");
-    } else if (option == "--set") {
-        options.settings.push_back(parseSetting(value));
+    } else if (option == "--set" || option == "--set-host") {
+        options.settings.push_back(parseSetting(option, value, option == "--set-host"));
     } else if (option == "--impulse-direction") {
         options.impulse = true;
         options.impulseDirection = parseDirection(value);
@@ -122,6 +122,13 @@ void applyValueOption(RenderOptions& options, const std::string& option, const s
         options.tailSeconds = *seconds;
     } else if (option == "--rate") {
         options.impulseRate = integerIn(value, kMinRate, kMaxRate, "--rate takes a sample rate in Hz");
+    } else if (option == "--tuning") {
+        if (value == "plugin")
+            options.tuning = RenderTuning::Plugin;
+        else if (value == "resample")
+            options.tuning = RenderTuning::Resample;
+        else
+            throw usageError("--tuning takes plugin or resample, got '" + value + "'");
     } else if (option == "--preset") {
         options.preset = findPresetName(value);
     } else if (option == "--output-dir") {
@@ -151,8 +158,12 @@ bool applyFlag(RenderOptions& options, const std::string& option)
         options.mono = true;
     else if (option == "--fuma")
         options.fuma = true;
+    else if (option == "--ambix")
+        options.ambix = true;
     else if (option == "--quiet" || option == "-q")
         options.quiet = true;
+    else if (option == "--overwrite" || option == "-y")
+        options.overwrite = true;
     else
         return false;
     return true;
@@ -195,8 +206,11 @@ void checkCombinations(const RenderOptions& options)
 {
     if (options.mono && options.fuma)
         throw usageError("--mono and --fuma exclude each other: a FuMa file has four channels");
-    if (options.impulse && (options.mono || options.fuma))
-        throw usageError(std::string(options.mono ? "--mono" : "--fuma") +
+    if (options.ambix && (options.mono || options.fuma))
+        throw usageError(std::string("--ambix and ") + (options.mono ? "--mono" : "--fuma") +
+                         " exclude each other");
+    if (options.impulse && (options.mono || options.fuma || options.ambix))
+        throw usageError(std::string(options.mono ? "--mono" : options.fuma ? "--fuma" : "--ambix") +
                          " describes an input file, and --impulse reads none");
     if (options.list && options.impulse)
         throw usageError("--list and --impulse exclude each other");
@@ -281,33 +295,49 @@ std::string usageText()
        halvorin-render [OPTIONS] INPUT... --output-dir DIR [-j N]
        halvorin-render --impulse [OPTIONS] [OUTPUT]
        halvorin-render --list [--plugin PATH] [--preset NAME] [--set NAME=VALUE]...
+                       [--set-host NAME=VALUE]...
 
 Runs a first-order Ambisonic file (AmbiX: channels W, Y, Z, X, SN3D) through
 the Halvorin 2 plug-in, loaded the way a host loads it, and writes the result.
 Input: WAV (RF64 too), W64, AIFF, FLAC or CAF. The output's type follows its
 extension (.wav .w64 .aif .aiff .flac .caf .amb) and its rate is the input's.
 
-  --set NAME=VALUE     set a parameter before rendering; NAME as --list shows
-                       it (any case) or its index. VALUE is a bare number, the
-                       host's normalised 0..1 value, or what the plug-in
-                       displays: with its unit (-6dB, "0 dB", 50%), -oo, or a
-                       word (Freeze, "W Reverb"). Repeatable; later ones win.
+  --set NAME=VALUE     set a parameter before rendering, as its display shows
+                       it; NAME as --list shows it (any case) or its index.
+                       VALUE is a number in the display's terms, its unit
+                       optional (-6dB, "0 dB", -6, 50%, 50, "Room size=0.84"),
+                       -oo, or a word (Freeze, "W Reverb"). The level or value
+                       is exact, not cut to the display's four characters.
+  --set-host NAME=VALUE
+                       set a parameter to the host value VALUE, 0..1, the
+                       number automation stores. --set and --set-host are
+                       repeatable; later ones win.
   --preset NAME        a factory preset (see --list), applied before any --set
-  --list               print each parameter's index, name, label, value and
-                       display text, after any --preset and --set, what --set
-                       takes for each, and the factory presets; then exit
+  --list               print each parameter's index, name, label, host value,
+                       true value and display, after any --preset and --set,
+                       what --set takes for each, and the factory presets;
+                       then exit
   --mono               INPUT has one channel: an omnidirectional source in W
   --mono-direction AZ,EL
                        INPUT has one channel: a plane wave from azimuth AZ
                        (to the left of the front) and elevation EL, in degrees
   --fuma               INPUT is FuMa B-format (W, X, Y, Z; W at -3 dB) even
-                       without the B-format flag; the output is FuMa too
+                       without the B-format flag; the output is FuMa too.
+                       A file named .amb is FuMa, flagged or not.
+  --ambix              INPUT is AmbiX, even when named .amb or flagged FuMa
   --impulse            render the impulse response: a unit impulse in W
   --impulse-direction AZ,EL
                        a plane-wave impulse from azimuth AZ (to the left of
                        the front) and elevation EL (up), in degrees
   --rate HZ            the sample rate of an --impulse render (default 44100,
                        the rate the reverb is tuned for)
+  --tuning plugin|resample
+                       plugin (default): the plug-in at the file's rate, as
+                       hosts run it; it is tuned for 44.1 kHz, so at other
+                       rates the room scales with the rate. resample: the
+                       plug-in at 44.1 kHz, the audio converted there and back
+                       (libsoxr, high quality, lined up sample for sample):
+                       the room of 44.1 kHz at any rate
   --tail auto|SECONDS  how long the reverb rings out after the input: auto
                        (default) until every channel has stayed below
                        -90 dBFS for 100 ms, at most 60 s; or a fixed length
@@ -315,8 +345,11 @@ extension (.wav .w64 .aif .aiff .flac .caf .amb) and its rate is the input's.
   --format ENCODING    float (default; 24-bit for FLAC), double, pcm16, pcm24
                        or pcm32. Integer samples louder than full scale clip,
                        and the tool says how many.
-  --plot FILE.png      picture of each channel's energy decay with its RT60;
-                       the RT60 figures print on stdout as well (needs gnuplot)
+  --plot FILE.png      picture of the reverb at these settings and rate: the
+                       impulse response's energy decay per channel, and its
+                       decay times per octave band, 125 Hz to 8 kHz (T30 and
+                       EDT); the figures print on stdout as well (needs
+                       gnuplot)
   --output-dir DIR     with several inputs: write each into DIR under its own
                        name
   -j N, --jobs N       render N files at once (default: one per core)
@@ -325,6 +358,8 @@ extension (.wav .w64 .aif .aiff .flac .caf .amb) and its rate is the input's.
                        an install prefix, then each folder of VST_PATH,
                        ~/.vst, ~/.lxvst, /usr/local/lib/vst, /usr/lib/vst,
                        /usr/local/lib/lxvst, /usr/lib/lxvst)
+  --overwrite, -y      replace an output or plot file that exists already;
+                       without it the tool refuses before rendering
   --quiet, -q          no progress bar and no notes on stderr (warnings and
                        clipping reports still appear)
   --version            the tool's version

@@ -2,16 +2,20 @@
 
 #include "AmbisonicConversion.h"
 #include "AtomicOutputFile.h"
+#include "BatchProgress.h"
 #include "ClippingReport.h"
 #include "DecayAnalysis.h"
 #include "DecayPlot.h"
 #include "FactoryPresets.h"
+#include "ImpulseResponse.h"
 #include "LetterCase.h"
 #include "ParameterText.h"
 #include "PathNames.h"
+#include "PluginChain.h"
 #include "PluginHost.h"
 #include "PluginLocation.h"
 #include "ProgressBar.h"
+#include "SettingScale.h"
 #include "SoundFiles.h"
 #include "TemporaryFiles.h"
 #include "ToolError.h"
@@ -24,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,7 +44,6 @@
 namespace halvorin::render {
 namespace {
 
-constexpr int kTunedRate = 44100;
 constexpr std::array<const char*, 4> kAmbixChannelNames = {"W", "Y", "Z", "X"};
 constexpr std::array<const char*, 4> kFumaChannelNames = {"W", "X", "Y", "Z"};
 
@@ -53,23 +57,25 @@ constexpr double kAutoTailCapSeconds = 60.0;
 // block size, so a small --block costs process calls but no extra I/O.
 constexpr std::size_t kFileChunkFrames = 65536;
 
-// Lines on stderr, each whole: several files may render at once.
+// Lines on stderr, each whole: several files may render at once. In a
+// batch each line names its file first, once: a line that starts with the
+// file's name already is not prefixed with it again.
 class Messages {
 public:
-    Messages(std::string subject, bool quiet) : prefix("halvorin-render: " + subject), quietNotes(quiet) {}
+    // `batchBar`, when given, is the batch's progress bar, taken off its line
+    // before each message.
+    Messages(std::string fileName, bool quiet, BatchProgress* batchBar = nullptr)
+        : file(std::move(fileName)), quietNotes(quiet), bar(batchBar)
+    {
+    }
 
     void note(const std::string& text) const
     {
         if (!quietNotes)
             line(text);
     }
-    void warning(const std::string& text) const { line("warning: " + text); }
-    void line(const std::string& text) const
-    {
-        const std::lock_guard lock(stderrLock());
-        std::fprintf(stderr, "%s%s\n", prefix.c_str(), text.c_str());
-        std::fflush(stderr);
-    }
+    void warning(const std::string& text) const { print(text, "warning: "); }
+    void line(const std::string& text) const { print(text, ""); }
     static std::mutex& stderrLock()
     {
         static std::mutex lock;
@@ -77,8 +83,32 @@ public:
     }
 
 private:
-    std::string prefix;
+    void print(const std::string& text, const char* kind) const
+    {
+        const bool named = file.empty() || text.rfind(file + " ", 0) == 0;
+        const std::string prefix = "halvorin-render: " + (named ? std::string() : file + ": ") + kind;
+        const std::lock_guard lock(stderrLock());
+        if (bar != nullptr)
+            bar->eraseLocked();
+        std::fprintf(stderr, "%s%s\n", prefix.c_str(), text.c_str());
+        std::fflush(stderr);
+    }
+
+    std::string file;
     bool quietNotes;
+    BatchProgress* bar;
+};
+
+// Where a render says how far it has come: frames done of those expected so
+// far, and at the end how many seconds of audio it rendered.
+struct ProgressReport {
+    std::function<void(std::int64_t done, std::int64_t expected)> update;
+    std::function<void(double secondsOfAudio)> finish;
+};
+
+// What a run says at most once, however many files it renders.
+struct OnceARun {
+    std::atomic<bool> speakerLayoutSaid{false};
 };
 
 // Where a path would live: its folder resolved, its own name as written. Used
@@ -117,16 +147,39 @@ void refuseOverlaps(const std::string& input, const std::string& output, const s
         throw usageError("the plot and the output are the same file " + plot);
 }
 
+// An existing file is replaced only when the user asked for it: two file
+// names where one input and one output were meant (a glob matching two
+// takes) would otherwise render the first over the second.
+void refuseExisting(const std::string& path, bool overwrite, const char* what)
+{
+    struct stat status {};
+    if (overwrite || path.empty() || ::lstat(path.c_str(), &status) != 0)
+        return;
+    if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        return; // a folder is refused when the file is opened, saying so
+    throw usageError(std::string(what) + " " + path +
+                     " exists already; give --overwrite (or -y) to replace it");
+}
+
 // An existing file the user may not write is not replaced behind its back:
-// the rename would succeed where writing into it would not.
+// the rename would succeed where writing into it would not. The message
+// gives the system's reason and what lies behind it.
 void refuseUnwritable(const std::string& path)
 {
     struct stat status {};
     if (path.empty() || ::stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
         return;
-    if (::access(path.c_str(), W_OK) != 0)
-        throw failure("cannot write " + path + ": " + std::strerror(errno) +
-                      " (the existing file is not yours to write; it is left as it is)");
+    if (::access(path.c_str(), W_OK) == 0)
+        return;
+    const int error = errno;
+    std::string why;
+    if (error == EACCES) {
+        char mode[16];
+        std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(status.st_mode & 0777));
+        why = status.st_uid == ::geteuid() ? std::string(" (it is yours but read-only, mode ") + mode + ")"
+                                           : " (it belongs to another user)";
+    }
+    throw failure("cannot write " + path + ": " + std::strerror(error) + why + "; it is left as it is");
 }
 
 std::string channelCountText(int channels)
@@ -139,11 +192,9 @@ struct ResolvedSetting {
     float value;
 };
 
-// The preset's eleven values, then each --set, as parameter indices and host
-// values. Display texts are matched on an instance of their own, since the
-// search sweeps the parameter through its range.
-std::vector<ResolvedSetting> resolveSettings(const std::string& pluginPath, const PluginHost& host,
-                                             const RenderOptions& options)
+// The preset's eleven values, then each --set and --set-host, as parameter
+// indices and host values.
+std::vector<ResolvedSetting> resolveSettings(const PluginHost& host, const RenderOptions& options)
 {
     std::vector<ResolvedSetting> resolved;
     if (!options.preset.empty()) {
@@ -155,7 +206,6 @@ std::vector<ResolvedSetting> resolveSettings(const std::string& pluginPath, cons
         for (std::size_t i = 0; i < preset->values.size(); ++i)
             resolved.push_back({static_cast<int>(i), preset->values[i]});
     }
-    std::unique_ptr<PluginHost> scratch;
     for (const ParameterSetting& setting : options.settings) {
         const auto index = host.findParameter(setting.parameter);
         if (!index)
@@ -165,17 +215,41 @@ std::vector<ResolvedSetting> resolveSettings(const std::string& pluginPath, cons
             resolved.push_back({*index, *setting.hostValue});
             continue;
         }
-        if (!scratch)
-            scratch = std::make_unique<PluginHost>(pluginPath);
-        resolved.push_back({*index, hostValueShowing(*scratch, *index, setting.displayText)});
+        const std::string name = host.parameterName(*index);
+        const auto known = knownSetting(host, *index);
+        if (!known)
+            throw usageError("--set " + name + "=" + setting.displayText +
+                             ": the tool reads displays of Halvorin 2 only; give the host value 0..1 "
+                             "with --set-host \"" + name + "=VALUE\"");
+        resolved.push_back({*index, hostValueFor(*known, name, setting.displayText)});
     }
     return resolved;
 }
 
-// Each parameter the settings changed, once, in the order first changed:
-// "Wet level = 0.167 (-6.0 dB)", with the host value last set and the
-// display the plug-in shows for it now.
-std::vector<std::string> settingLines(const PluginHost& host, const std::vector<ResolvedSetting>& settings)
+// How much a setting's line says: all of it for the printout, the value
+// alone for a picture's title.
+enum class SettingDetail { Full, Brief };
+
+// "Wet level = -20.00 dB (host value 0.033333335, display -19. dB)": the true
+// value first where the tool knows it, then the host value and what the
+// plug-in displays for it now. Brief: "Wet level = -20.00 dB", or the host
+// value for another plug-in's parameter.
+std::string settingLine(const PluginHost& host, int index, float value, SettingDetail detail)
+{
+    const std::string hostValue = "host value " + hostValueText(value);
+    const std::string display = "display " + displayWithUnit(host, index);
+    const auto known = knownSetting(host, index);
+    const std::string name = host.parameterName(index) + " = ";
+    if (!known)
+        return name + hostValue + (detail == SettingDetail::Full ? " (" + display + ")" : "");
+    const std::string shown = shownValue(*known, value);
+    return name + shown + (detail == SettingDetail::Full ? " (" + hostValue + ", " + display + ")" : "");
+}
+
+// Each parameter the settings changed, once, in the order first changed,
+// with the value last set.
+std::vector<std::string> settingLines(const PluginHost& host, const std::vector<ResolvedSetting>& settings,
+                                      SettingDetail detail = SettingDetail::Full)
 {
     std::vector<int> order;
     for (const ResolvedSetting& setting : settings)
@@ -187,47 +261,65 @@ std::vector<std::string> settingLines(const PluginHost& host, const std::vector<
         for (const ResolvedSetting& setting : settings)
             if (setting.index == index)
                 value = setting.value;
-        char number[32];
-        std::snprintf(number, sizeof number, "%.4g", static_cast<double>(value));
-        lines.push_back(host.parameterName(index) + " = " + number + " (" + displayWithUnit(host, index) + ")");
+        lines.push_back(settingLine(host, index, value, detail));
     }
     return lines;
 }
 
-void printParameters(PluginHost& host, const std::string& pluginPath)
+// The parameters as a table: index, name, label, host value, the true value
+// (where the tool knows the display) and the plug-in's display; then what
+// --set takes for each and the factory presets.
+void printParameters(const PluginHost& host)
 {
-    struct Row {
-        std::string index, name, label, value, display;
-    };
-    std::vector<Row> rows = {{"index", "name", "label", "value", "display"}};
+    const bool known = knownSetting(host, 0).has_value();
+    using Row = std::vector<std::string>;
+    std::vector<Row> rows = {{"index", "name", "label", "host value", "display"}};
+    if (known)
+        rows[0].insert(rows[0].begin() + 4, "true value");
     for (int i = 0; i < host.parameterCount(); ++i) {
-        char value[32];
-        std::snprintf(value, sizeof value, "%.9g", static_cast<double>(host.parameter(i)));
-        rows.push_back({std::to_string(i), host.parameterName(i), host.parameterLabel(i), value,
-                        host.parameterDisplay(i)});
+        const float value = host.parameter(i);
+        Row row = {std::to_string(i), host.parameterName(i), host.parameterLabel(i), hostValueText(value),
+                   host.parameterDisplay(i)};
+        if (known)
+            row.insert(row.begin() + 4, shownValue(*knownSetting(host, i), value));
+        rows.push_back(std::move(row));
     }
-    std::size_t widths[4] = {};
-    for (const Row& row : rows) {
-        widths[0] = std::max(widths[0], row.index.size());
-        widths[1] = std::max(widths[1], row.name.size());
-        widths[2] = std::max(widths[2], row.label.size());
-        widths[3] = std::max(widths[3], row.value.size());
-    }
+    std::vector<std::size_t> widths(rows[0].size(), 0);
     for (const Row& row : rows)
-        std::printf("%-*s  %-*s  %-*s  %-*s  %s\n", static_cast<int>(widths[0]), row.index.c_str(),
-                    static_cast<int>(widths[1]), row.name.c_str(), static_cast<int>(widths[2]),
-                    row.label.c_str(), static_cast<int>(widths[3]), row.value.c_str(),
-                    row.display.c_str());
+        for (std::size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], row[c].size());
+    for (const Row& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c + 1 < row.size(); ++c)
+            line += row[c] + std::string(widths[c] - row[c].size() + 2, ' ');
+        std::printf("%s%s\n", line.c_str(), row.back().c_str());
+    }
 
-    // What --set takes for each, learnt from a second instance.
-    PluginHost scratch(pluginPath);
-    std::printf("\n--set NAME=VALUE takes a bare number as the host value 0..1, or:\n");
-    for (int i = 0; i < host.parameterCount(); ++i)
-        std::printf("  %-*s  %s\n", static_cast<int>(widths[1]), host.parameterName(i).c_str(),
-                    acceptedText(describeDisplays(scratch, i)).c_str());
+    if (known) {
+        std::printf("\n--set NAME=VALUE takes what the display shows, its unit optional; --set-host\n"
+                    "NAME=VALUE the host value 0..1 that automation stores:\n");
+        for (int i = 0; i < host.parameterCount(); ++i)
+            std::printf("  %-*s  %s\n", static_cast<int>(widths[1]), host.parameterName(i).c_str(),
+                        acceptedText(*knownSetting(host, i)).c_str());
+    } else {
+        std::printf("\nThe tool reads the displays of Halvorin 2 only: set these parameters with\n"
+                    "--set-host NAME=VALUE, the host value 0..1 that automation stores.\n");
+    }
     std::printf("\n--preset NAME sets all %zu parameters, before any --set:\n", kFactoryPresets[0].values.size());
     for (const FactoryPreset& preset : kFactoryPresets)
         std::printf("  %.*s\n", static_cast<int>(preset.name.size()), preset.name.data());
+}
+
+// A reverb frozen from the first sample takes in none of the input: the
+// render is the dry signal alone, silence at the default Dry level.
+void warnOfAFrozenStart(const PluginHost& host, const Messages& messages)
+{
+    const int mode = static_cast<int>(Setting::Mode), dry = static_cast<int>(Setting::Dry);
+    if (!knownSetting(host, mode) || shownFromSetting(Setting::Mode, host.parameter(mode)) == 0.0)
+        return;
+    messages.warning(std::string("Mode is Freeze from the start, and a frozen reverb takes in no input: the "
+                                 "output is the dry signal alone") +
+                     (host.parameter(dry) == 0.0f ? " (Dry level -oo: silence)" : ""));
 }
 
 std::string impulseDescription(const RenderOptions& options)
@@ -274,6 +366,8 @@ public:
     }
 
     std::int64_t frames() const { return input ? std::max<std::int64_t>(0, input->frames()) : 1; }
+    // The frame an impulse render starts with.
+    AmbixFrame impulse() const { return impulseFrame; }
 
     // Writes `frames` frames into the channels, zeros after the source's end.
     void fill(float* const* channels, std::size_t frames, std::int64_t position)
@@ -375,34 +469,58 @@ private:
     bool capped = false;
 };
 
-void reportDecay(const EnergyHistogram& energy, double rate, const std::string& title,
-                 const std::string& settings, AtomicOutputFile* plotFile, double durationSeconds)
+// The reverb at the render's settings: its impulse response, rendered as the
+// render ran the plug-in, printed as figures and drawn when asked.
+void reportImpulseResponse(const ImpulseResponseRequest& request, const std::string& title,
+                           const std::string& settings, AtomicOutputFile* plotFile)
 {
-    DecayPlotRequest request;
-    request.title = title + "\n" + settings;
-    request.secondsPerPoint = static_cast<double>(energy.framesPerBin()) / rate;
-    request.durationSeconds = durationSeconds;
-    for (int c = 0; c < 4; ++c) {
-        ChannelDecay channel;
-        channel.name = kAmbixChannelNames[static_cast<std::size_t>(c)];
-        // A channel the plug-in cancels holds only rounding noise; its curve,
-        // normalised to its own peak, would show a reverb time all the same.
-        if (!energy.silent(c)) {
-            channel.decayDb = energyDecayCurve(energy.channelBins(c));
-            channel.reverbTime = estimateReverbTime(channel.decayDb, request.secondsPerPoint);
-        }
-        request.channels.push_back(std::move(channel));
-    }
+    const std::array<std::vector<float>, 4> response = renderImpulseResponse(request);
+    const auto framesPerBin = static_cast<std::size_t>(std::max(1, request.rate / 1000));
+    DecayPlotRequest plot;
+    plot.title = title + "\n" + settings;
+    plot.secondsPerPoint = static_cast<double>(framesPerBin) / request.rate;
+    plot.durationSeconds = static_cast<double>(response[0].size()) / request.rate;
+    for (std::size_t c = 0; c < 4; ++c)
+        plot.channels.push_back({kAmbixChannelNames[c], analyseResponse(response[c], request.rate, framesPerBin)});
+
     std::string oneLine = settings;
     std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
     std::printf("%s, %s:\n", title.c_str(), oneLine.c_str());
-    for (const ChannelDecay& channel : request.channels)
+    for (const ChannelDecay& channel : plot.channels)
         std::printf("  %s\n", reverbTimeText(channel).c_str());
+    for (const std::string& line : bandTableLines(plot.channels))
+        std::printf("  %s\n", line.c_str());
     std::fflush(stdout);
     if (plotFile != nullptr) {
-        request.pngPath = plotFile->temporaryPath();
-        drawDecayPlot(request);
+        plot.pngPath = plotFile->temporaryPath();
+        drawDecayPlot(plot);
     }
+}
+
+// What the settings are, for the picture's title: the preset by name, then
+// each --set; "default settings" when there are none.
+std::string titleSettings(const RenderOptions& options, const PluginHost& host,
+                          const std::vector<ResolvedSetting>& settings)
+{
+    const std::size_t presetCount = options.preset.empty() ? 0 : kFactoryPresets[0].values.size();
+    const std::vector<ResolvedSetting> changes(settings.begin() + static_cast<std::ptrdiff_t>(
+                                                                      std::min(presetCount, settings.size())),
+                                               settings.end());
+    std::vector<std::string> items;
+    if (!options.preset.empty())
+        items.push_back("preset " + options.preset);
+    for (const std::string& line : settingLines(host, changes, SettingDetail::Brief))
+        items.push_back(line);
+    return items.empty() ? "default settings" : settingsDescription(items);
+}
+
+// The line of the settings printout that says --tuning resample is in force.
+std::string tuningText(int rate)
+{
+    if (rate == kTunedRate)
+        return "tuning: resample: the plug-in at 44100 Hz, the rate it is tuned for: nothing to convert";
+    return "tuning: resample: the plug-in at 44100 Hz, the rate it is tuned for, the audio converted from " +
+           std::to_string(rate) + " Hz and back (libsoxr, high quality, lined up sample for sample)";
 }
 
 std::string gibibytes(std::int64_t bytes)
@@ -413,14 +531,17 @@ std::string gibibytes(std::int64_t bytes)
 }
 
 // One render: an input file (or the impulse) into an output file and/or a
-// plot. `progressShown` enables the progress bar (a terminal, not --quiet).
+// plot, telling `progress` how far it is.
 void renderOne(const RenderOptions& options, const std::string& pluginPath, const std::string& inputPath,
-               const std::string& outputPath, const Messages& messages, bool progressShown)
+               const std::string& outputPath, const Messages& messages, OnceARun& once,
+               const ProgressReport& progress)
 {
     // Mistakes on the command line first, before any file is touched.
     if (!outputPath.empty())
         chooseOutputFormat(outputPath, options.encoding, false);
     refuseOverlaps(inputPath, outputPath, options.plotPath);
+    refuseExisting(outputPath, options.overwrite, "the output");
+    refuseExisting(options.plotPath, options.overwrite, "the plot");
     refuseUnwritable(outputPath);
     refuseUnwritable(options.plotPath);
     if (!options.plotPath.empty())
@@ -428,6 +549,7 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
 
     std::unique_ptr<InputFile> input;
     bool fumaIn = false;
+    bool namedFuma = false;
     if (!options.impulse) {
         input = std::make_unique<InputFile>(inputPath);
         const int channels = input->channels();
@@ -437,12 +559,18 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
             throw failure(inputPath + " has " + channelCountText(channels) +
                           "; 4 are expected (first-order AmbiX: W, Y, Z, X)" +
                           (channels == 1 ? ", or give --mono for a 1-channel source" : ""));
-        fumaIn = !options.mono && (options.fuma || input->hasBFormatFlag());
+        // A .amb file is FuMa by definition, flagged or not (sox writes no
+        // flag); only an explicit option says otherwise.
+        const bool flagged = input->hasBFormatFlag();
+        namedFuma = !flagged && endsWithIgnoringCase(inputPath, ".amb");
+        fumaIn = !options.mono && !options.ambix && (options.fuma || flagged || namedFuma);
         for (const std::string& oddity : input->oddities())
             messages.warning(inputPath + " " + oddity);
-        if (!options.mono && !fumaIn && endsWithIgnoringCase(inputPath, ".amb"))
-            messages.warning(inputPath + " is named .amb but has no B-format flag in its header: "
-                                         "taking it as AmbiX (W, Y, Z, X); give --fuma if it is FuMa");
+        const std::string speakers = input->speakerNames();
+        if (!options.mono && !options.ambix && !fumaIn && !speakers.empty() &&
+            !once.speakerLayoutSaid.exchange(true))
+            messages.warning(inputPath + " names speakers in its header (" + speakers +
+                             "); read as AmbiX, like any such file in this run (--fuma if FuMa)");
     }
     const OutputFormat outputFormat =
         outputPath.empty() ? OutputFormat{} : chooseOutputFormat(outputPath, options.encoding, fumaIn);
@@ -461,20 +589,23 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
     }
 
     PluginHost host(pluginPath);
-    const std::vector<ResolvedSetting> settings = resolveSettings(pluginPath, host, options);
+    const std::vector<ResolvedSetting> settings = resolveSettings(host, options);
 
-    if (fumaIn)
+    if (fumaIn && namedFuma && !options.fuma)
+        messages.warning(inputPath + " has no B-format flag; read as FuMa (W, X, Y, Z; W at -3 dB) "
+                                     "since it is named .amb, and written back as FuMa (--ambix if AmbiX)");
+    else if (fumaIn)
         messages.note(inputPath + " is FuMa B-format (W, X, Y, Z; W at -3 dB)" +
                       (options.fuma ? "" : " by its header") +
                       ": converting it to AmbiX on the way in and back to FuMa on the way out");
     else if (outputFormat.fuma)
         messages.note("writing " + outputPath + " as FuMa B-format (W, X, Y, Z; W at -3 dB)");
-    if (rate != kTunedRate) {
+    if (rate != kTunedRate && options.tuning == RenderTuning::Plugin) {
         char scale[32];
         std::snprintf(scale, sizeof scale, "%.3f", static_cast<double>(kTunedRate) / rate);
         messages.warning((input ? inputPath + " is at " : "rendering at ") + std::to_string(rate) +
                          " Hz; the reverb is tuned for 44100 Hz, so its delays and decay times scale by " +
-                         scale);
+                         scale + " (--tuning resample renders the room of 44100 Hz)");
     }
 
     std::unique_ptr<AtomicOutputFile> audioFile;
@@ -489,62 +620,60 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
 
     // The calls a host makes before it plays: open (done by PluginHost), the
     // sample rate, the block size, resume; then the user's settings.
-    host.setSampleRate(static_cast<float>(rate));
-    host.setBlockSize(options.blockSize);
+    PluginChain chain(host, options.tuning, rate, options.blockSize);
     host.resume();
     for (const ResolvedSetting& setting : settings)
         host.setParameter(setting.index, setting.value);
     const std::vector<std::string> changed = settingLines(host, settings);
     for (const std::string& line : changed)
         messages.note(line);
+    warnOfAFrozenStart(host, messages);
+    // The plug-in's own tuning at another rate has its warning above.
+    if (options.tuning == RenderTuning::Resample)
+        messages.note(tuningText(rate));
 
     const std::size_t block = static_cast<std::size_t>(options.blockSize);
     const std::size_t chunk = (kFileChunkFrames + block - 1) / block * block;
-    std::vector<float> inputChunk(4 * chunk), outputChunk(4 * chunk), interleaved(4 * chunk);
+    std::vector<float> inputChunk(4 * chunk);
     float* inputs[4];
-    float* outputs[4];
-    for (std::size_t c = 0; c < 4; ++c) {
+    for (std::size_t c = 0; c < 4; ++c)
         inputs[c] = inputChunk.data() + c * chunk;
-        outputs[c] = outputChunk.data() + c * chunk;
-    }
-    const bool analyse = options.impulse || !options.plotPath.empty();
-    EnergyHistogram energy(4, static_cast<std::size_t>(std::max(1, rate / 1000)));
+    // The output the chain has made and the render not yet taken: with
+    // converters it comes out later than the input went in.
+    std::vector<float> pending;
     ClippingCounter clipping;
-    ProgressBar progress(stderr, progressShown, ProgressBar::terminalColumns(STDERR_FILENO));
 
+    std::int64_t fed = 0;
     std::int64_t done = 0;
     for (;;) {
-        const std::size_t frames = static_cast<std::size_t>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(chunk), length.mostFrames() - done));
-        if (frames == 0)
+        const std::int64_t wanted = length.mostFrames() - done;
+        if (wanted <= 0)
             break;
-        source.fill(inputs, frames, done);
-        for (std::size_t offset = 0; offset < frames; offset += block) {
-            float* blockInputs[4];
-            float* blockOutputs[4];
-            for (std::size_t c = 0; c < 4; ++c) {
-                blockInputs[c] = inputs[c] + offset;
-                blockOutputs[c] = outputs[c] + offset;
-            }
-            host.processReplacing(blockInputs, blockOutputs, static_cast<int>(std::min(block, frames - offset)));
-        }
-        for (std::size_t i = 0; i < frames; ++i)
-            for (std::size_t c = 0; c < 4; ++c)
-                interleaved[4 * i + c] = outputs[c][i];
-        const std::size_t kept = length.take(interleaved.data(), frames, done);
-        if (analyse)
-            energy.add(interleaved.data(), kept);
+        // Directly, each chunk brings out as many frames as it takes in;
+        // through converters whole chunks go in until the output is complete.
+        const std::size_t frames = chain.converts()
+                                       ? chunk
+                                       : static_cast<std::size_t>(std::min<std::int64_t>(
+                                             static_cast<std::int64_t>(chunk), wanted));
+        source.fill(inputs, frames, fed);
+        fed += static_cast<std::int64_t>(frames);
+        chain.process(inputs, frames, pending);
+        const std::size_t ready = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(pending.size() / 4), wanted));
+        float* interleaved = pending.data();
+        const std::size_t kept = length.take(interleaved, ready, done);
         if (writer) {
             if (outputFormat.fuma)
-                ambixToFuma(interleaved.data(), kept);
+                ambixToFuma(interleaved, kept);
             if (outputFormat.integer)
-                clipping.add(interleaved.data(), kept);
-            writer->write(interleaved.data(), kept);
+                clipping.add(interleaved, kept);
+            writer->write(interleaved, kept);
         }
         done += static_cast<std::int64_t>(kept);
         progress.update(done, length.expectedFrames());
-        if (kept < frames)
+        if (kept < ready)
             break;
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(4 * kept));
     }
     progress.finish(static_cast<double>(done) / rate);
     host.suspend();
@@ -562,16 +691,21 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
          clippingReport(clipping, outputPath, outputFormat.fuma ? kFumaChannelNames : kAmbixChannelNames))
         messages.line(line);
 
-    if (analyse) {
+    if (options.impulse || plotFile) {
+        ImpulseResponseRequest request;
+        request.pluginPath = pluginPath;
+        for (const ResolvedSetting& setting : settings)
+            request.settings.emplace_back(setting.index, setting.value);
+        request.rate = rate;
+        request.tuning = options.tuning;
+        request.blockSize = options.blockSize;
+        request.impulse = source.impulse();
         const std::string title =
-            options.impulse
-                ? "Impulse response of Halvorin 2 (" + impulseDescription(options) + ", " +
-                      std::to_string(rate) + " Hz)"
-                : "Energy decay of " + baseNameOf(inputPath) + " through Halvorin 2 (" +
-                      std::to_string(rate) + " Hz)";
+            "Impulse response of Halvorin 2 (" + impulseDescription(options) + ", " + std::to_string(rate) +
+            " Hz" + (options.tuning == RenderTuning::Resample && rate != kTunedRate ? ", resampled" : "") +
+            (options.impulse ? "" : ", the settings of the render of " + baseNameOf(inputPath)) + ")";
         try {
-            reportDecay(energy, rate, title, settingsDescription(changed), plotFile.get(),
-                        static_cast<double>(done) / rate);
+            reportImpulseResponse(request, title, titleSettings(options, host, settings), plotFile.get());
             if (plotFile)
                 plotFile->commit();
         } catch (const ToolError& error) {
@@ -600,24 +734,47 @@ int renderBatch(const RenderOptions& options, const std::string& pluginPath)
     if (::stat(options.outputFolder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
         throw failure("cannot write into " + options.outputFolder + ": it is not a folder");
 
+    // "out/" as a user types it names the same folder as "out".
+    const std::string folder =
+        options.outputFolder + (options.outputFolder.back() == '/' ? "" : "/");
     const std::size_t count = options.inputPaths.size();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t jobs = std::min<std::size_t>(
         count, options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : std::min<unsigned>(cores, kMaxJobs));
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> failures{0};
+    OnceARun once;
+    std::atomic<std::size_t> refusals{0}; // failures that were mistakes on the command line
+    // On a terminal one bar for the whole batch, which says what a line per
+    // written file would.
+    const bool barShown = !options.quiet && ::isatty(STDERR_FILENO);
+    ProgressBar bar(stderr, barShown, ProgressBar::terminalColumns(STDERR_FILENO));
+    BatchProgress batch(bar, count, Messages::stderrLock());
     const auto work = [&] {
         for (std::size_t i = next++; i < count; i = next++) {
             const std::string& input = options.inputPaths[i];
-            const std::string output = options.outputFolder + "/" + baseNameOf(input);
-            const Messages messages(input + ": ", options.quiet);
+            const std::string output = folder + baseNameOf(input);
+            const Messages messages(input, options.quiet, barShown ? &batch : nullptr);
+            double seconds = 0.0;
+            const ProgressReport progress{
+                [&](std::int64_t done, std::int64_t expected) {
+                    if (barShown && expected > 0)
+                        batch.fileProgress(i, static_cast<double>(done) / static_cast<double>(expected));
+                },
+                [&](double secondsOfAudio) { seconds = secondsOfAudio; }};
             try {
-                renderOne(options, pluginPath, input, output, messages, false);
-                messages.note("written to " + output);
+                renderOne(options, pluginPath, input, output, messages, once, progress);
+                if (!barShown)
+                    messages.note("written to " + output);
+            } catch (const ToolError& error) {
+                ++failures;
+                refusals += error.exitCode() == kExitUsage ? 1 : 0;
+                messages.line(error.what());
             } catch (const std::exception& error) {
                 ++failures;
                 messages.line(error.what());
             }
+            batch.fileDone(i, seconds);
         }
     };
     std::vector<std::thread> threads;
@@ -626,10 +783,13 @@ int renderBatch(const RenderOptions& options, const std::string& pluginPath)
     work();
     for (std::thread& thread : threads)
         thread.join();
+    batch.finish();
     if (failures > 0) {
         Messages("", false).line(std::to_string(failures.load()) + " of " + std::to_string(count) +
                                  " files failed");
-        return kExitFailure;
+        // Refused files only (outputs that exist, say) are the command
+        // line's mistake, as they are for a single render.
+        return refusals == failures ? kExitUsage : kExitFailure;
     }
     return 0;
 }
@@ -651,15 +811,19 @@ int runRenderCommand(const RenderOptions& options)
 
     if (options.list) {
         PluginHost host(pluginPath);
-        for (const ResolvedSetting& setting : resolveSettings(pluginPath, host, options))
+        for (const ResolvedSetting& setting : resolveSettings(host, options))
             host.setParameter(setting.index, setting.value);
-        printParameters(host, pluginPath);
+        printParameters(host);
         return 0;
     }
     if (!options.inputPaths.empty())
         return renderBatch(options, pluginPath);
-    renderOne(options, pluginPath, options.inputPath, options.outputPath, Messages("", options.quiet),
-              !options.quiet && ::isatty(STDERR_FILENO));
+    OnceARun once;
+    ProgressBar bar(stderr, !options.quiet && ::isatty(STDERR_FILENO), ProgressBar::terminalColumns(STDERR_FILENO));
+    const ProgressReport progress{[&](std::int64_t done, std::int64_t expected) { bar.update(done, expected); },
+                                  [&](double secondsOfAudio) { bar.finish(secondsOfAudio); }};
+    renderOne(options, pluginPath, options.inputPath, options.outputPath, Messages("", options.quiet), once,
+              progress);
     return 0;
 }
 
