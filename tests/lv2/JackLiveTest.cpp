@@ -34,8 +34,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The usual rate of live Ambisonic work. The plug-in keeps its 44.1 kHz
-// tuning here, so the reference is an offline render at this host rate.
+// The usual rate of live Ambisonic work. The reference is an offline render
+// at this host rate with the same controls, the tuning among them.
 constexpr std::uint32_t kRate = 48000;
 // Frames per period. A live rig would ask for 64, but on a machine shared
 // with other work the dummy back end then misses its deadlines by itself,
@@ -170,6 +170,8 @@ TEST(LiveUnderJack, JalvPlaysTheOfflineRenderBitForBit)
           "dry_level=0"},
          ""},
         {"halvorin-preset", {}, "Small Room"},
+        // The room of 44.1 kHz at the session's 48 kHz.
+        {"halvorin-tuning", {"tuning=1", "room_size=0.3", "damping=20"}, ""},
     };
     std::vector<std::unique_ptr<BackgroundProcess>> hosts;
     for (const LiveCase& c : cases)
