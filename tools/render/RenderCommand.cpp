@@ -5,6 +5,7 @@
 #include "ClippingReport.h"
 #include "DecayAnalysis.h"
 #include "DecayPlot.h"
+#include "Documentation.h"
 #include "FactoryPresets.h"
 #include "LetterCase.h"
 #include "ParameterText.h"

@@ -1,0 +1,198 @@
+#include "ManualPage.h"
+
+#include "Documentation.h"
+#include "ParameterText.h"
+#include "PluginHost.h"
+
+#include "FactoryPresets.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace halvorin::render {
+
+namespace {
+
+// What only the manual says: the longer story behind the options.
+constexpr std::string_view kMoreDescription[] = {
+    "A mono file (--mono) becomes an omnidirectional source in W, or with --mono-direction a plane "
+    "wave from that direction. FuMa files (the .amb kind, marked B-format in their header, or any "
+    "file with --fuma) are converted to AmbiX on the way in and back on the way out. A file that "
+    "is cut short, has no frames, names speakers in its channel mask, or is named .amb without "
+    "the B-format flag gets one warning line saying what was assumed, and renders.",
+    "The output is 32-bit float, except FLAC, which holds no float samples and is written as "
+    "24-bit; --format picks another encoding. An integer output that clips is reported on stderr "
+    "(even with --quiet): how many samples, in which channels, and the peak in dBFS. A .wav "
+    "becomes RF64 when it outgrows 4 GiB; AIFF and .amb refuse up front an output that could "
+    "outgrow their 4 GiB.",
+    "The reverb is tuned for 44.1 kHz and its delays are counted in samples, so at other rates it "
+    "is shorter and brighter; the tool warns when a file is not at 44.1 kHz. On a terminal a "
+    "progress bar shows the time left, and every render prints the parameters it set.",
+};
+
+constexpr std::string_view kSetForms =
+    "--set NAME=VALUE takes the parameter's name (any letter case) or its index, and either a bare "
+    "number, the host's normalised value 0..1 that automation stores (\"Room size=0.83\" is the "
+    "host value 0.83, not the display 0.83), or what the plug-in displays: a number with its unit "
+    "(-6dB, \"0 dB\", 50%), -oo, or a word (Normal, Freeze, \"W Reverb\"). The tool finds a host "
+    "value whose display reads so by asking the plug-in. The parameters, as the plug-in names "
+    "them, with what a fresh instance displays and what --set takes for each:";
+
+struct Example {
+    std::string_view what;
+    std::string_view command;
+};
+
+constexpr Example kExamples[] = {
+    {"Reverberate a file with a larger room and the dry signal at unity gain:",
+     "halvorin-render --set \"Room size=0.9\" --set \"Dry level=0 dB\" in.wav out.wav"},
+    {"A factory preset, one parameter changed:",
+     "halvorin-render --preset \"Large Hall\" --set \"Wet level=-6 dB\" in.wav out.wav"},
+    {"The impulse response of a sound from the left, with a picture of each channel's energy "
+     "decay and its RT60; a fixed tail, since the automatic one stops at -90 dBFS:",
+     "halvorin-render --impulse-direction 90,0 --tail 3 --plot ir.png ir.wav"},
+    {"Many files, four at a time, into out/ under their own names:",
+     "halvorin-render -j 4 --output-dir out/ takes/*.wav"},
+    {"The parameters, what --set takes for each, and the factory presets:", "halvorin-render --list"},
+};
+
+struct Entry {
+    std::string_view name;
+    std::string_view text;
+};
+
+constexpr Entry kEnvironment[] = {
+    {"VST_PATH", "folders, separated by colons, searched for Halvorin2.so when no --plugin is given "
+                 "and none lies beside the tool or in its install prefix"},
+    {"HOME", "for ~/.vst and ~/.lxvst, searched after VST_PATH"},
+};
+
+constexpr Entry kFiles[] = {
+    {"/usr/lib/vst/Halvorin2.so",
+     "the plug-in that the tool in /usr/bin loads (../lib/vst/ from its folder); --plugin names "
+     "the places searched after it"},
+    {"INPUT", "read; a 4-channel AmbiX file, or a 1-channel one with --mono or --mono-direction"},
+    {"OUTPUT",
+     "written through a temporary file in its folder, renamed into place only when complete: an "
+     "interrupted or failed render leaves any earlier file as it was, and an existing file that "
+     "may not be written is refused, not replaced"},
+    {"FILE.png", "written by gnuplot for --plot, the same way; if the drawing fails the audio is kept"},
+};
+
+// A heading line: the words bold, with `value` in italics after each
+// spelling.
+std::string optionTag(const OptionDescription& option)
+{
+    const auto spelt = [&](std::string_view spelling) {
+        std::string text = "\\fB" + manualText(spelling) + "\\fR";
+        if (!option.value.empty())
+            text.append(" \\fI").append(manualText(option.value)).append("\\fR");
+        return text;
+    };
+    std::string tag = spelt(option.name);
+    if (!option.alias.empty())
+        tag.append(", ").append(spelt(option.alias));
+    return tag;
+}
+
+void tagged(std::ostringstream& out, std::string_view tag, std::string_view text)
+{
+    out << ".TP\n" << tag << "\n" << manualText(text) << "\n";
+}
+
+void paragraph(std::ostringstream& out, std::string_view text)
+{
+    out << ".PP\n" << manualText(text) << "\n";
+}
+
+void writeParameters(std::ostringstream& out, const std::string& pluginPath)
+{
+    out << ".SH PARAMETERS\n";
+    paragraph(out, kSetForms);
+    PluginHost fresh(pluginPath);
+    PluginHost scratch(pluginPath); // swept for what each parameter displays
+    for (int i = 0; i < fresh.parameterCount(); ++i) {
+        const std::string tag = "\\fB" + manualText(fresh.parameterName(i)) + "\\fR (index " +
+                                std::to_string(i) + "; default " +
+                                manualText(displayWithUnit(fresh, i)) + ")";
+        tagged(out, tag, acceptedText(describeDisplays(scratch, i)));
+    }
+    out << ".SH FACTORY PRESETS\n";
+    std::string presets = "--preset NAME sets all " + std::to_string(kFactoryPresets[0].values.size()) +
+                          " parameters, before any --set. All are fully wet (dry off), for a send "
+                          "or a bus:";
+    for (std::size_t i = 0; i < kFactoryPresets.size(); ++i)
+        presets.append(i == 0 ? " " : i + 1 == kFactoryPresets.size() ? " and " : ", ")
+            .append("\"").append(kFactoryPresets[i].name).append("\"");
+    paragraph(out, presets + ".");
+}
+
+} // namespace
+
+std::string manualText(std::string_view text)
+{
+    std::string out;
+    char before = ' ';
+    for (const char c : text) {
+        if (c == '\\')
+            out.append("\\e");
+        else if (c == '-' && (before == ' ' || before == '-' || before == '(' || before == '"' ||
+                              before == '[' || before == '|' || before == '/'))
+            out.append("\\-");
+        else
+            out.push_back(c);
+        before = c;
+    }
+    if (!out.empty() && (out[0] == '.' || out[0] == '\''))
+        out.insert(0, "\\&");
+    return out;
+}
+
+std::string manualPage(const std::string& pluginPath, std::string_view version)
+{
+    std::ostringstream out;
+    out << ".TH HALVORIN\\-RENDER 1 \"\" \"halvorin-render " << manualText(version)
+        << "\" \"User Commands\"\n"
+        // No hyphenation: it would split paths and option names.
+        << ".nh\n"
+        << ".SH NAME\n"
+        << "halvorin\\-render \\- render first-order Ambisonic audio through the Halvorin 2 reverb\n"
+        << ".SH SYNOPSIS\n";
+    for (const std::string_view form : synopsis())
+        out << ".PP\n\\fBhalvorin\\-render\\fR " << manualText(form) << "\n";
+
+    out << ".SH DESCRIPTION\n";
+    for (const std::string_view text : description())
+        paragraph(out, text);
+    for (const std::string_view text : kMoreDescription)
+        paragraph(out, text);
+
+    out << ".SH OPTIONS\n";
+    for (const OptionDescription& option : options())
+        tagged(out, optionTag(option), option.text);
+
+    writeParameters(out, pluginPath);
+
+    out << ".SH EXIT STATUS\n";
+    for (const ExitStatus& status : exitStatuses())
+        tagged(out, "\\fB" + std::string(status.code) + "\\fR", status.meaning);
+    paragraph(out, signalNote());
+
+    out << ".SH ENVIRONMENT\n";
+    for (const Entry& entry : kEnvironment)
+        tagged(out, "\\fB" + manualText(entry.name) + "\\fR", entry.text);
+    out << ".SH FILES\n";
+    for (const Entry& entry : kFiles)
+        tagged(out, "\\fI" + manualText(entry.name) + "\\fR", entry.text);
+
+    out << ".SH EXAMPLES\n";
+    for (const Example& example : kExamples)
+        out << ".PP\n" << manualText(example.what) << "\n.PP\n.RS\n.EX\n" << manualText(example.command)
+            << "\n.EE\n.RE\n";
+    out << ".SH SEE ALSO\n"
+        << ".BR gnuplot (1),\n"
+        << ".BR lv2apply (1)\n";
+    return out.str();
+}
+
+} // namespace halvorin::render
