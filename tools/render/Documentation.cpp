@@ -131,9 +131,10 @@ std::string_view signalNote() { return kSignalNote; }
 
 const OptionDescription* findOption(std::string_view spelling)
 {
-    const auto found = std::find_if(std::begin(kOptions), std::end(kOptions), [&](const OptionDescription& option) {
+    const auto matches = [&](const OptionDescription& option) {
         return option.name == spelling || (!option.alias.empty() && option.alias == spelling);
-    });
+    };
+    const auto found = std::find_if(std::begin(kOptions), std::end(kOptions), matches);
     return found == std::end(kOptions) ? nullptr : found;
 }
 
@@ -155,7 +156,10 @@ std::string usageText()
 {
     std::string text;
     for (std::size_t i = 0; i < std::size(kSynopsis); ++i)
-        text.append(i == 0 ? "Usage: " : "       ").append("halvorin-render ").append(kSynopsis[i]).append("\n");
+        text.append(i == 0 ? "Usage: " : "       ")
+            .append("halvorin-render ")
+            .append(kSynopsis[i])
+            .append("\n");
     for (const std::string_view paragraph : kDescription) {
         text.append("\n");
         appendWrapped(text, paragraph, 0, 0);
