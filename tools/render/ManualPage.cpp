@@ -16,10 +16,9 @@ namespace {
 // What only the manual says: the longer story behind the options.
 constexpr std::string_view kMoreDescription[] = {
     "A mono file (--mono) becomes an omnidirectional source in W, or with --mono-direction a plane "
-    "wave from that direction. FuMa files (the .amb kind, marked B-format in their header, or any "
-    "file with --fuma) are converted to AmbiX on the way in and back on the way out. A file that "
-    "is cut short, has no frames, names speakers in its channel mask, or is named .amb without "
-    "the B-format flag gets one warning line saying what was assumed, and renders.",
+    "wave from that direction. A FuMa file (see --fuma) is converted to AmbiX on the way in and "
+    "back on the way out. A file that is cut short, has no frames or names speakers in its "
+    "channel mask gets a warning saying what was assumed, and renders.",
     "The output is 32-bit float, except FLAC, which holds no float samples and is written as "
     "24-bit; --format picks another encoding. An integer output that clips is reported on stderr "
     "(even with --quiet): how many samples, in which channels, and the peak in dBFS. A .wav "
