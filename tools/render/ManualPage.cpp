@@ -29,13 +29,10 @@ constexpr std::string_view kMoreDescription[] = {
     "progress bar shows the time left, and every render prints the parameters it set.",
 };
 
-constexpr std::string_view kSetForms =
-    "--set NAME=VALUE takes the parameter's name (any letter case) or its index, and either a bare "
-    "number, the host's normalised value 0..1 that automation stores (\"Room size=0.83\" is the "
-    "host value 0.83, not the display 0.83), or what the plug-in displays: a number with its unit "
-    "(-6dB, \"0 dB\", 50%), -oo, or a word (Normal, Freeze, \"W Reverb\"). The tool finds a host "
-    "value whose display reads so by asking the plug-in. The parameters, as the plug-in names "
-    "them, with what a fresh instance displays and what --set takes for each:";
+// What --set takes in general is its option's text; here, per parameter.
+constexpr std::string_view kParametersIntro =
+    "The parameters, as the plug-in names them (NAME in --set; any letter case, or the index), "
+    "with what a fresh instance displays and what --set takes for each, as the plug-in answers:";
 
 struct Example {
     std::string_view what;
@@ -43,8 +40,8 @@ struct Example {
 };
 
 constexpr Example kExamples[] = {
-    {"Reverberate a file with a larger room and the dry signal at unity gain:",
-     "halvorin-render --set \"Room size=0.9\" --set \"Dry level=0 dB\" in.wav out.wav"},
+    {"Reverberate a file with less damping and the dry signal at unity gain:",
+     "halvorin-render --set \"Damping=30%\" --set \"Dry level=0 dB\" in.wav out.wav"},
     {"A factory preset, one parameter changed:",
      "halvorin-render --preset \"Large Hall\" --set \"Wet level=-6 dB\" in.wav out.wav"},
     {"The impulse response of a sound from the left, with a picture of each channel's energy "
@@ -107,7 +104,7 @@ void paragraph(std::ostringstream& out, std::string_view text)
 void writeParameters(std::ostringstream& out, const std::string& pluginPath)
 {
     out << ".SH PARAMETERS\n";
-    paragraph(out, kSetForms);
+    paragraph(out, kParametersIntro);
     PluginHost fresh(pluginPath);
     PluginHost scratch(pluginPath); // swept for what each parameter displays
     for (int i = 0; i < fresh.parameterCount(); ++i) {
