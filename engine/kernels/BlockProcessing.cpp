@@ -9,23 +9,29 @@
 namespace halvorin {
 namespace {
 
-// A NaN or infinity that enters the network, or a value so large that the
-// mix overflows from it, would recirculate for ever. Only insane audio puts
-// one there: a non-finite or enormous input sample (within the network, sane
-// audio and settings keep every value within a few hundred). So each block is
-// processed in short chunks, and after a chunk in which the kernel read or
-// wrote an insane sample (it judges every sample on its own, so sane audio
-// of any level never trips it) the network is searched, and cleared if it
-// holds one. A bad value that only went through the dry path (or was already
-// in the host's output buffer) leaves the tail alone, a frozen one included.
-// After insane input the reverb is clean again at the end of its chunk
-// (23 ms at most).
+// A NaN or infinity in the network, or a value far beyond what audio leaves
+// there, would recirculate for seconds or for ever. Only insane audio puts
+// one there: an enormous input sample (the kernels read a non-finite one as
+// silence; within the network, sane audio and settings keep every value
+// below a thousand). So each block is processed in short chunks, and after a
+// chunk in which the kernel read or wrote an insane sample (it judges every
+// sample on its own, so sane audio of any level never trips it) the network
+// is searched, and cleared if it holds a value beyond the network's bound
+// (SampleScreen.h). A bad value that only went through the dry path (or was
+// already in the host's output buffer) leaves the tail alone, a frozen one
+// included. After insane input the reverb is clean again at the end of its
+// chunk (23 ms at most).
 constexpr std::int32_t kGuardChunkFrames = 1024;
+
+bool isInsaneInNetwork(float value)
+{
+    return isBeyond(value, kRunawayNetworkMagnitude);
+}
 
 bool holdsInsane(const DelayLine& line)
 {
     for (std::uint32_t i = 0; i < line.length; ++i)
-        if (isInsane(line.buffer[i]))
+        if (isInsaneInNetwork(line.buffer[i]))
             return true;
     return false;
 }
@@ -37,7 +43,7 @@ bool networkHoldsInsane(ReverbModel& model)
     ++model.networkSearches;
     for (const auto& channel : model.combs)
         for (const CombFilter& comb : channel)
-            if (isInsane(comb.filterStore) || holdsInsane(comb.delayLine))
+            if (isInsaneInNetwork(comb.filterStore) || holdsInsane(comb.delayLine))
                 return true;
     for (const auto& channel : model.allpasses)
         for (const AllpassFilter& allpass : channel)

@@ -28,6 +28,11 @@ struct Vec8 {
         return _mm256_cmp_ps(magnitude, _mm256_set1_ps(kRunawayMagnitude), _CMP_NLE_UQ);
     }
     static bool anyLane(Reg mask) { return _mm256_movemask_ps(mask) != 0; }
+    static Reg nonFiniteAsSilence(Reg v) // as Vec4::nonFiniteAsSilence
+    {
+        const Reg exponentBits = _mm256_castsi256_ps(_mm256_set1_epi32(0x7f800000));
+        return _mm256_andnot_ps(_mm256_cmp_ps(_mm256_and_ps(v, exponentBits), exponentBits, _CMP_EQ_OQ), v);
+    }
 
     // AVX has no 256-bit integer compare, so the exponent field is isolated
     // with a bit mask and compared as a float: with the sign and mantissa

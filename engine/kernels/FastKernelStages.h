@@ -45,6 +45,15 @@ struct Vec4 {
     }
     static bool anyLane(Reg mask) { return _mm_movemask_ps(mask) != 0; }
 
+    // As nonFiniteAsSilence: a lane whose eight exponent bits are all set
+    // (an infinity or a NaN) becomes +0.0. The exponent field alone, compared
+    // as a float, is +infinity exactly then, and never a NaN.
+    static Reg nonFiniteAsSilence(Reg v)
+    {
+        const Reg exponentBits = _mm_castsi128_ps(_mm_set1_epi32(0x7f800000));
+        return _mm_andnot_ps(_mm_cmpeq_ps(_mm_and_ps(v, exponentBits), exponentBits), v);
+    }
+
     // A value whose eight exponent bits are all clear (zero or subnormal)
     // becomes +0.0; everything else, infinities and NaNs included, passes.
     // The exponent field is isolated with a bit mask and compared as a float,
@@ -95,7 +104,8 @@ inline void scatterChannels(typename V::Reg (&x)[kNumChannels], typename V::Reg 
 
 // Boundary (W, Y, Z, X) to internal (W', X, Y, Z), written back into the
 // inputs, and the channel feeds of the comb bank (one row for the W method,
-// where every channel's feed is the same).
+// where every channel's feed is the same). A non-finite sample is judged
+// insane as it was read, then read as silence.
 template <class V>
 void convertInputsAndFeed(FastKernelJob& job, int from, int to)
 {
@@ -104,13 +114,17 @@ void convertInputsAndFeed(FastKernelJob& job, int from, int to)
     const Reg half = V::broadcast(0.5f);
     Reg seen = V::zero();
     for (int f = from; f < to; f += V::kWidth) {
-        const Reg wIn = V::load(job.inputs[0] + f);
-        const Reg y = V::load(job.inputs[1] + f);
-        const Reg z = V::load(job.inputs[2] + f);
-        const Reg x = V::load(job.inputs[3] + f);
-        const Reg insane = V::bitOr(V::bitOr(V::insane(wIn), V::insane(y)), V::bitOr(V::insane(z), V::insane(x)));
+        const Reg wRead = V::load(job.inputs[0] + f);
+        const Reg yRead = V::load(job.inputs[1] + f);
+        const Reg zRead = V::load(job.inputs[2] + f);
+        const Reg xRead = V::load(job.inputs[3] + f);
+        const Reg insane = V::bitOr(V::bitOr(V::insane(wRead), V::insane(yRead)),
+                                    V::bitOr(V::insane(zRead), V::insane(xRead)));
         seen = V::bitOr(seen, insane);
-        const Reg w = V::scaleInDouble(wIn, kInvSqrt2);
+        const Reg y = V::nonFiniteAsSilence(yRead);
+        const Reg z = V::nonFiniteAsSilence(zRead);
+        const Reg x = V::nonFiniteAsSilence(xRead);
+        const Reg w = V::scaleInDouble(V::nonFiniteAsSilence(wRead), kInvSqrt2);
         V::store(job.inputs[0] + f, w);
         V::store(job.inputs[1] + f, x);
         V::store(job.inputs[2] + f, y);

@@ -14,8 +14,10 @@ void processFrames(ReverbModel& m, float** inputs, float** outputs, std::int32_t
         float a[kNumChannels] = {0.0f, 0.0f, 0.0f, 0.0f};
 
         // Boundary (W, Y, Z, X) to internal (W', X, Y, Z), written back into
-        // the inputs: the dry mix below reads the converted frame.
-        const float wIn = inputs[0][i], yIn = inputs[1][i], zIn = inputs[2][i], xIn = inputs[3][i];
+        // the inputs: the dry mix below reads the converted frame, in which
+        // a non-finite sample is silence.
+        const float wIn = nonFiniteAsSilence(inputs[0][i]), yIn = nonFiniteAsSilence(inputs[1][i]),
+                    zIn = nonFiniteAsSilence(inputs[2][i]), xIn = nonFiniteAsSilence(inputs[3][i]);
         inputs[0][i] = static_cast<float>(static_cast<double>(wIn) * kInvSqrt2);
         inputs[1][i] = xIn;
         inputs[2][i] = yIn;

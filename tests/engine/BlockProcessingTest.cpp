@@ -320,8 +320,8 @@ TEST(BlockProcessing, RecoversFromNonFiniteInput)
         for (std::size_t c = 0; c < 4; ++c)
             in.samples[c][1000] = value;
         model->processReplace(in.pointers(), out.pointers(), 44100);
-        // The bad frame itself passes through the dry path (dry is 0 here, so
-        // NaN or infinity times 0 shows as NaN) and the reverb is clean again
+        // A non-finite sample is read as silence; the huge one passes
+        // through the dry path (dry is 0 here) and the reverb is clean again
         // well within 50 ms (2205 frames).
         for (std::size_t i = 1000 + 2205; i < 44100; ++i)
             for (std::size_t c = 0; c < 4; ++c)
@@ -333,10 +333,10 @@ TEST(BlockProcessing, RecoversFromNonFiniteInput)
 
 TEST(BlockProcessing, BadValuesThatNeverEnterTheNetworkLeaveTheTailAlone)
 {
-    // The W method feeds only W into the network, so an infinite X reaches
-    // the output through the dry path alone; in the accumulating form a NaN
-    // already in the host's output buffer does the same. Neither may cost the
-    // frozen tail.
+    // The W method feeds only W into the network, so a huge X reaches the
+    // output through the dry path alone; in the accumulating form a NaN
+    // already in the host's output buffer does the same. The guard sees
+    // either, but neither may cost the frozen tail.
     for (bool mix : {false, true}) {
         auto hit = initialisedModel();
         auto clean = initialisedModel();
@@ -352,7 +352,7 @@ TEST(BlockProcessing, BadValuesThatNeverEnterTheNetworkLeaveTheTailAlone)
         if (mix)
             outHit.samples[1][10] = std::numeric_limits<float>::quiet_NaN();
         else
-            inHit.samples[3][10] = std::numeric_limits<float>::infinity();
+            inHit.samples[3][10] = 1e20f;
         if (mix) {
             hit->processMix(inHit.pointers(), outHit.pointers(), 512);
             clean->processMix(inClean.pointers(), outClean.pointers(), 512);
@@ -360,7 +360,7 @@ TEST(BlockProcessing, BadValuesThatNeverEnterTheNetworkLeaveTheTailAlone)
             hit->processReplace(inHit.pointers(), outHit.pointers(), 512);
             clean->processReplace(inClean.pointers(), outClean.pointers(), 512);
         }
-        ASSERT_FALSE(std::isfinite(outHit.samples[3][10])); // internal X leaves as channel 3
+        ASSERT_EQ(hit->networkSearches, 1u);
         for (int c = 0; c < kNumChannels; ++c)
             for (int k = 0; k < kNumCombs; ++k)
                 for (std::uint32_t i = 0; i < hit->combs[c][k].delayLine.capacity; ++i)

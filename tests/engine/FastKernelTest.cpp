@@ -47,8 +47,8 @@ bool sameBits(float a, float b)
 
 // Random values of the kinds the network meets: ordinary audio, silence of
 // either sign and subnormals. Values large enough to overflow inside it and
-// non-finite ones are rare events of a block (see `spoil`): each non-finite
-// value clears the network, and tails must live long enough to be compared.
+// non-finite ones are rare events of a block (see `spoil`): each huge value
+// clears the network, and tails must live long enough to be compared.
 class SampleSource {
 public:
     explicit SampleSource(std::uint32_t seed) : random(seed) {}

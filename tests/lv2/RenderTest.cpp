@@ -193,10 +193,12 @@ TEST(Lv2Render, NonFiniteInputIsGuardedAsInTheVst)
     // One run, so that the guard checks the same chunks in both editions.
     const AudioBlock lv2Output = lv2.process(input);
     expectSameBits(lv2Output, processVst(vst, input));
+    // Fully wet by default: the non-finite samples are silence, not NaN.
     const AudioBlock later = lv2.process(noiseBlock(3000, 4));
-    for (const auto& channel : later.channels)
-        for (const float sample : channel)
-            ASSERT_TRUE(std::isfinite(sample));
+    for (const AudioBlock* block : {&lv2Output, &later})
+        for (const auto& channel : block->channels)
+            for (const float sample : channel)
+                ASSERT_TRUE(std::isfinite(sample));
 }
 
 } // namespace

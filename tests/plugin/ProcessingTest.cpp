@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -117,6 +119,34 @@ TEST(Processing, MatchesTheModelDrivenDirectly)
     pair.set(kDryLevel, 1.0f);
     pair.resume();
     EXPECT_TRUE(pair.replace(noiseBlock(333, seed++)));
+}
+
+// A fresh instance is fully wet (Dry level -oo), as on a send: a NaN or an
+// infinity in its input is silence, not a NaN in the host's mix, through
+// either entry, in place or apart.
+TEST(Processing, NonFiniteInputGivesFiniteOutputWhenFullyWet)
+{
+    for (const bool accumulate : {false, true}) {
+        for (const bool inPlace : {false, true}) {
+            PluginInstance plugin;
+            plugin.resume();
+            AudioBlock input = noiseBlock(2048, 3);
+            input.channels[0][5] = std::numeric_limits<float>::quiet_NaN();
+            input.channels[1][700] = std::numeric_limits<float>::infinity();
+            input.channels[3][1500] = -std::numeric_limits<float>::infinity();
+            input.channels[2][2047] = -std::numeric_limits<float>::quiet_NaN();
+            AudioBlock output = accumulate ? noiseBlock(2048, 4) : AudioBlock(2048);
+            AudioBlock& written = inPlace ? input : output;
+            AEffect* effect = plugin.effect();
+            const auto entry = accumulate ? effect->process : effect->processReplacing;
+            entry(effect, input.pointers.data(), written.pointers.data(), 2048);
+            for (std::size_t c = 0; c < 4; ++c)
+                for (std::size_t i = 0; i < 2048; ++i)
+                    ASSERT_TRUE(std::isfinite(written.channels[c][i]))
+                        << (accumulate ? "process" : "processReplacing") << (inPlace ? " in place" : "")
+                        << ": channel " << c << ", frame " << i;
+        }
+    }
 }
 
 TEST(Processing, AccumulatingEntryAddsToTheOutput)
