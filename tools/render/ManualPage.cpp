@@ -129,11 +129,17 @@ std::string manualText(std::string_view text)
 {
     std::string out;
     char before = ' ';
+    bool inOption = false; // a word that starts with a hyphen: every hyphen of it is one
     for (const char c : text) {
+        const bool startsWord = before == ' ' || before == '(' || before == '"' || before == '[' ||
+                                before == '|' || before == '/';
+        if (startsWord)
+            inOption = c == '-';
+        else if (c == ' ')
+            inOption = false;
         if (c == '\\')
             out.append("\\e");
-        else if (c == '-' && (before == ' ' || before == '-' || before == '(' || before == '"' ||
-                              before == '[' || before == '|' || before == '/'))
+        else if (c == '-' && inOption)
             out.append("\\-");
         else
             out.push_back(c);

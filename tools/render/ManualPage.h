@@ -12,9 +12,10 @@ namespace halvorin::render {
 // so the page describes the plug-in it is installed with.
 std::string manualPage(const std::string& pluginPath, std::string_view version);
 
-// Text as man(7) input: backslashes escaped, a hyphen that starts a word
-// (an option's or a negative number's) written as a minus sign, and a line
-// that would start with a control character protected.
+// Text as man(7) input: backslashes escaped, the hyphens of a word that
+// starts with one (an option, a negative number) written as minus signs,
+// which man neither breaks a line at nor shows as a dash, and a line that
+// would start with a control character protected.
 std::string manualText(std::string_view text);
 
 } // namespace halvorin::render
