@@ -12,7 +12,7 @@ namespace halvorin {
 class AllpassFilter {
 public:
     void setBuffer(float rate, std::uint32_t size);
-    // Only the model's init may change a delay (see DelayLine).
+    // Only the model's init and setTuning may change a delay (see DelayLine).
     void setDelay(float delayMs, float rate);
     void clear() { delayLine.clear(); }
 

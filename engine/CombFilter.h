@@ -13,8 +13,8 @@ class CombFilter {
 public:
     // Replaces the delay line by `size` zeroed samples and clears the lowpass.
     void setBuffer(float rate, std::uint32_t size);
-    // Only the model's init may change a delay: the vectorised kernel takes
-    // the lines' lengths and storage once, after init (see DelayLine).
+    // Only the model's init and setTuning may change a delay: the vectorised
+    // kernel takes the lines' lengths and storage after them (see DelayLine).
     void setDelay(float delayMs, float rate);
     void clear() { delayLine.clear(); }
 

@@ -22,10 +22,10 @@ struct DelayLine {
     // Replaces the storage by `size` zeroed samples and rewinds.
     void setBuffer(std::uint32_t size);
     // Sets the active delay, growing the storage when it is too short. Only
-    // the model's init calls it: the vectorised kernel records every line's
-    // length and storage after init and runs sub-blocks no longer than the
-    // shortest delay, so a later change would break it (a debug build checks
-    // this on every block).
+    // the model's init and setTuning call it: the vectorised kernel records
+    // every line's length and storage after them and runs sub-blocks no
+    // longer than the shortest delay, so another change would break it (a
+    // debug build checks this on every block).
     void setDelay(float delayMs, float sampleRate);
     // Zeroes all `capacity` samples; position and length stay.
     void clear();

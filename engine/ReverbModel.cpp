@@ -1,7 +1,11 @@
 #include "ReverbModel.h"
 
+#include "RateMappedDamping.h"
+
 #include "kernels/FastKernel.h"
 #include "kernels/KernelScratch.h"
+
+#include <algorithm>
 
 namespace halvorin {
 
@@ -10,21 +14,70 @@ ReverbModel::~ReverbModel() = default;
 
 void ReverbModel::init(float sampleRate)
 {
-    const std::uint32_t combCapacity = delaySamples(kMaxCombDelayMs, sampleRate);
-    const std::uint32_t allpassCapacity = delaySamples(kMaxAllpassDelayMs, sampleRate);
+    sizeLines(sampleRate);
+    tuneDelays(sampleRate);
+    followedRate = 0.0f;
+    setDefaults();
+    mute();
+    prepareFastKernel(*this);
+}
 
+void ReverbModel::initForHostRate(float rate)
+{
+    // A rate that is no rate at all, or none an audio host runs at, leaves
+    // nothing to follow (and no absurd delay lines to reserve).
+    hostRate = rate > 0.0f && rate <= kHighestFollowedRate ? rate : kDesignRate;
+    rate = hostRate;
+    // Sized for the higher of the two rates, and the kernel's sub-blocks for
+    // the shorter delays, those of the lower one: both tunings then fit.
+    const float higher = std::max(kDesignRate, rate);
+    const float lower = std::min(kDesignRate, rate);
+    sizeLines(higher);
+    tuneDelays(lower);
+    prepareFastKernel(*this);
+    tuneDelays(kDesignRate);
+    kernelScratch->recordLines(*this);
+    followedRate = 0.0f;
+    setDefaults();
+    mute();
+}
+
+void ReverbModel::setTuning(Tuning tuning)
+{
+    const float rate = tuning == Tuning::FollowHostRate ? hostRate : kDesignRate;
+    tuneDelays(rate);
+    kernelScratch->recordLines(*this);
+    followedRate = tuning == Tuning::FollowHostRate ? hostRate : 0.0f;
+    update();
+    clearNetwork();
+}
+
+void ReverbModel::sizeLines(float rate)
+{
+    const std::uint32_t combCapacity = delaySamples(kMaxCombDelayMs, rate);
+    const std::uint32_t allpassCapacity = delaySamples(kMaxAllpassDelayMs, rate);
     for (int c = 0; c < kNumChannels; ++c) {
-        for (int k = 0; k < kNumCombs; ++k) {
-            combs[c][k].setBuffer(sampleRate, combCapacity);
-            combs[c][k].setDelay(kCombTuningMs[k] + kChannelSpreadMs[c], sampleRate);
-        }
-        for (int s = 0; s < kNumAllpasses; ++s) {
-            allpasses[c][s].setBuffer(sampleRate, allpassCapacity);
-            allpasses[c][s].setDelay(kAllpassTuningMs[s] + kChannelSpreadMs[c], sampleRate);
-            allpasses[c][s].feedback = kAllpassFeedback;
+        for (CombFilter& comb : combs[c])
+            comb.setBuffer(rate, combCapacity);
+        for (AllpassFilter& allpass : allpasses[c]) {
+            allpass.setBuffer(rate, allpassCapacity);
+            allpass.feedback = kAllpassFeedback;
         }
     }
+}
 
+void ReverbModel::tuneDelays(float rate)
+{
+    for (int c = 0; c < kNumChannels; ++c) {
+        for (int k = 0; k < kNumCombs; ++k)
+            combs[c][k].setDelay(kCombTuningMs[k] + kChannelSpreadMs[c], rate);
+        for (int s = 0; s < kNumAllpasses; ++s)
+            allpasses[c][s].setDelay(kAllpassTuningMs[s] + kChannelSpreadMs[c], rate);
+    }
+}
+
+void ReverbModel::setDefaults()
+{
     // The defaults, as the setters would store them for the host values
     // 0.5, 1/3, 0, 0.5, 1, 0, 1, 1, 0.5, 0.5 and 0.5.
     roomSize = 0.84f;
@@ -46,8 +99,6 @@ void ReverbModel::init(float sampleRate)
     weighting.setAxisGains(WeightingAxis::FrontBack, 0.5f);
     weighting.setAxisGains(WeightingAxis::LeftRight, 0.5f);
     weighting.setAxisGains(WeightingAxis::DownUp, 0.5f);
-    mute();
-    prepareFastKernel(*this);
 }
 
 void ReverbModel::update()
@@ -61,7 +112,7 @@ void ReverbModel::update()
         gain = 0.0f;
     } else {
         roomSize1 = roomSize;
-        damp1 = damp;
+        damp1 = followedRate > 0.0f ? rateMappedDamping(damp, followedRate) : damp;
         gain = kFixedGain;
     }
 

@@ -5,6 +5,7 @@
 #include "CombFilter.h"
 #include "ReverbTuning.h"
 #include "Setting.h"
+#include "Tuning.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,9 +28,18 @@ public:
     ~ReverbModel();
 
     // Sizes and tunes every delay line for the rate, sets every setting to its
-    // default and clears the lines. The only operation that allocates; an
-    // allocation failure propagates and the model must not be used.
+    // default and clears the lines. It and initForHostRate are the only
+    // operations that allocate; an allocation failure propagates and the
+    // model must not be used.
     void init(float sampleRate);
+    // As init for a host running at `hostRate`, with delay lines long enough
+    // for both tunings, so that setTuning switches without allocating. Starts
+    // in Tuning::Fixed44100, which gives the same bits as init(44100).
+    void initForHostRate(float hostRate);
+    // Retunes the delays and the damping, then empties the whole network,
+    // frozen or not: another tuning is another room, and its tail would not
+    // fit the new delays. Allocates nothing; only after initForHostRate.
+    void setTuning(Tuning tuning);
     // Re-derives wet1, wet2, roomSize1, damp1 and gain and pushes the comb
     // coefficients into all combs.
     void update();
@@ -90,6 +100,12 @@ public:
     float frontBack = 0.0f;
     float leftRight = 0.0f;
     float downUp = 0.0f;
+    // The rate whose delays in seconds and damping the network follows: 0
+    // after init, whose delays are counted at its own rate and whose damping
+    // is taken as it is set (update maps it only for a followed rate).
+    float followedRate = 0.0f;
+    // The host's rate, as initForHostRate was given it.
+    float hostRate = 0.0f;
     // How many times update has pushed coefficients into the elements: the
     // vectorised kernel copies them again only when this has moved on.
     std::uint64_t coefficientUpdates = 0;
@@ -103,6 +119,14 @@ public:
     DirectionalWeighting weighting;
     // Working storage of the vectorised block kernel, made by init.
     std::unique_ptr<KernelScratch> kernelScratch;
+
+private:
+    // Gives every comb and every allpass a zeroed line of the capacity
+    // their longest delay needs at `rate`.
+    void sizeLines(float rate);
+    // Sets every element's delay for `rate`, within the capacity sized.
+    void tuneDelays(float rate);
+    void setDefaults();
 };
 
 } // namespace halvorin

@@ -95,6 +95,18 @@ void writeAudioPort(std::ostringstream& out, std::uint32_t index, bool input, st
         << "\t\tlv2:designation pg:ACN" << channel << "\n";
 }
 
+// The labels of the values 0 and 1 of a toggle or an enumeration.
+void writeScalePoints(std::ostringstream& out, const std::array<std::string_view, 2>& choices)
+{
+    out << " ;\n\t\tlv2:scalePoint [\n"
+        << "\t\t\trdfs:label " << quoted(choices[0]) << " ;\n"
+        << "\t\t\trdf:value 0.0\n"
+        << "\t\t] , [\n"
+        << "\t\t\trdfs:label " << quoted(choices[1]) << " ;\n"
+        << "\t\t\trdf:value 1.0\n"
+        << "\t\t]";
+}
+
 void writeControlPort(std::ostringstream& out, std::uint32_t index, const ControlPort& port)
 {
     out << "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
@@ -108,20 +120,28 @@ void writeControlPort(std::ostringstream& out, std::uint32_t index, const Contro
         out << " ;\n\t\tlv2:portProperty lv2:toggled , lv2:integer";
     if (port.kind == PortKind::Enumeration)
         out << " ;\n\t\tlv2:portProperty lv2:enumeration , lv2:integer";
-    if (port.kind != PortKind::Continuous) {
-        out << " ;\n\t\tlv2:scalePoint [\n"
-            << "\t\t\trdfs:label " << quoted(port.choices[0]) << " ;\n"
-            << "\t\t\trdf:value 0.0\n"
-            << "\t\t] , [\n"
-            << "\t\t\trdfs:label " << quoted(port.choices[1]) << " ;\n"
-            << "\t\t\trdf:value 1.0\n"
-            << "\t\t]";
-    }
+    if (port.kind != PortKind::Continuous)
+        writeScalePoints(out, port.choices);
     if (const std::string_view unit = unitName(port.unit); !unit.empty())
         out << " ;\n\t\tunits:unit " << unit;
     if (port.scale == PortScale::Decibel)
         out << " ;\n\t\trdfs:comment \"At " << decimalText(port.minimum) << " dB or below: no signal.\"";
     out << "\n";
+}
+
+void writeTuningPort(std::ostringstream& out, std::uint32_t index)
+{
+    const TuningPortDescription& port = kTuningControl;
+    out << "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
+        << "\t\tlv2:index " << index << " ;\n"
+        << "\t\tlv2:symbol " << quoted(port.symbol) << " ;\n"
+        << "\t\tlv2:name " << quoted(port.name) << " ;\n"
+        << "\t\tlv2:default " << decimalText(port.defaultValue) << " ;\n"
+        << "\t\tlv2:minimum 0.0 ;\n"
+        << "\t\tlv2:maximum 1.0 ;\n"
+        << "\t\tlv2:portProperty lv2:enumeration , lv2:integer";
+    writeScalePoints(out, port.choices);
+    out << " ;\n\t\trdfs:comment " << quoted(port.comment) << "\n";
 }
 
 } // namespace
@@ -166,9 +186,10 @@ std::string pluginTurtle()
         << "\tlv2:minorVersion " << HALVORIN_VERSION_MINOR << " ;\n"
         << "\tlv2:microVersion " << HALVORIN_VERSION_MICRO << " ;\n"
         << "\trdfs:comment \"A reverb for first-order Ambisonic audio (AmbiX: ACN order W, Y, Z, X; "
-           "SN3D). It is tuned for 44.1 kHz at every host rate, so that it sounds exactly as the "
-           "VST2 edition; at other rates its delays, and with them the room, scale with the "
-           "rate.\" ;\n"
+           "SN3D). By default it is tuned for 44.1 kHz at every host rate, so that it sounds exactly "
+           "as the VST2 edition; at other rates its delays, and with them the room, scale with the "
+           "rate. Its Tuning control can make it follow the host rate instead: the same room at "
+           "every rate.\" ;\n"
         << "\tlv2:optionalFeature lv2:hardRTCapable ;\n"
         << "\tpg:mainInput " << groupUri("input") << " ;\n"
         << "\tpg:mainOutput " << groupUri("output") << " ;\n"
@@ -185,9 +206,9 @@ std::string pluginTurtle()
     }
     for (std::uint32_t i = 0; i < kNumControlPorts; ++i, ++index) {
         writeControlPort(out, index, kControlPorts[i]);
-        if (i + 1 < kNumControlPorts)
-            separate();
+        separate();
     }
+    writeTuningPort(out, index);
     out << "\t] .\n";
     return out.str();
 }

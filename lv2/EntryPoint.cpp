@@ -16,11 +16,11 @@ HalvorinLv2* instanceOf(LV2_Handle handle)
     return static_cast<HalvorinLv2*>(handle);
 }
 
-LV2_Handle instantiate(const LV2_Descriptor*, double, const char*, const LV2_Feature* const*)
+LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const*)
 {
-    // The host's rate is not used: the model is always tuned for 44100 Hz.
+    // The host's rate matters only to the tuning that follows it.
     try {
-        return new HalvorinLv2;
+        return new HalvorinLv2(sampleRate);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -25,11 +25,11 @@ bool sameBits(float a, float b)
 
 } // namespace
 
-HalvorinLv2::HalvorinLv2()
+HalvorinLv2::HalvorinLv2(double hostRate)
 {
-    // Tuned once for 44100 Hz, as the VST2 effect is, whatever rate the host
-    // instantiates with: the same delay lengths, the same sound.
-    model.init(44100.0f);
+    // Tuned for 44100 Hz, as the VST2 effect is, until the tuning port says
+    // otherwise: the same delay lengths, the same sound.
+    model.initForHostRate(static_cast<float>(hostRate));
     // The defaults convert to the host values the model starts from, so an
     // untouched control calls no setter.
     for (std::uint32_t i = 0; i < kNumControlPorts; ++i) {
@@ -44,8 +44,10 @@ void HalvorinLv2::connectPort(std::uint32_t port, void* data) noexcept
         inputs[port - kFirstInputPort] = static_cast<const float*>(data);
     else if (port < kFirstControlPort)
         outputs[port - kFirstOutputPort] = static_cast<float*>(data);
-    else if (port < kNumPorts)
+    else if (port < kTuningPort)
         controls[port - kFirstControlPort] = static_cast<const float*>(data);
+    else if (port == kTuningPort)
+        tuningControl = static_cast<const float*>(data);
 }
 
 void HalvorinLv2::activate() noexcept
@@ -62,6 +64,14 @@ void HalvorinLv2::deactivate() noexcept
 
 void HalvorinLv2::applyChangedControls() noexcept
 {
+    if (tuningControl != nullptr) {
+        // An enumeration: hosts send 0 or 1; anything from 0.5 up follows.
+        const Tuning wanted = *tuningControl >= 0.5f ? Tuning::FollowHostRate : Tuning::Fixed44100;
+        if (wanted != tuning) {
+            tuning = wanted;
+            model.setTuning(tuning);
+        }
+    }
     for (std::uint32_t i = 0; i < kNumControlPorts; ++i) {
         if (controls[i] == nullptr)
             continue;

@@ -9,18 +9,20 @@
 namespace halvorin::lv2 {
 
 // One instance of the LV2 edition: the same reverberation model as the VST2
-// effect, driven the same way. The model is tuned once for 44100 Hz whatever
-// rate the host runs at, so both editions sound the same; control ports are
-// read at the start of each run and reach the model's setters only when their
-// value changed.
+// effect, driven the same way. By default the model is tuned for 44100 Hz
+// whatever rate the host runs at, so both editions sound the same; the
+// tuning port can make it follow the host's rate instead. Control ports are
+// read at the start of each run and reach the model only when their value
+// changed.
 //
 // Threading, as LV2 defines it: the constructor and destructor run in the
 // host's instantiation class, everything else in its audio class (never
 // while run is running on the same instance).
 class HalvorinLv2 {
 public:
-    // Throws std::bad_alloc when the model's delay lines cannot be had.
-    HalvorinLv2();
+    // Reserves delay lines for both tunings at the host's rate. Throws
+    // std::bad_alloc when they cannot be had.
+    explicit HalvorinLv2(double hostRate);
 
     void connectPort(std::uint32_t port, void* data) noexcept;
     // Both apply changed controls, then empty the delay lines unless frozen,
@@ -48,6 +50,8 @@ private:
     std::array<float, kNumControlPorts> portValues{};
     // The normalised value each setting holds in the model now.
     std::array<float, kNumControlPorts> applied{};
+    const float* tuningControl = nullptr;
+    Tuning tuning = Tuning::Fixed44100;
     float inputCopy[kNumAudioChannels][kChunkFrames] = {};
 };
 

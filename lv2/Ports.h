@@ -15,7 +15,11 @@ inline constexpr std::uint32_t kFirstInputPort = 0;
 inline constexpr std::uint32_t kFirstOutputPort = kFirstInputPort + kNumAudioChannels;
 inline constexpr std::uint32_t kFirstControlPort = kFirstOutputPort + kNumAudioChannels;
 inline constexpr std::uint32_t kNumControlPorts = kNumSettings;
-inline constexpr std::uint32_t kNumPorts = kFirstControlPort + kNumControlPorts;
+// After the settings' controls: the tuning, which is no setting of the
+// reverb (the VST2 edition has no such parameter) and which presets leave as
+// it is.
+inline constexpr std::uint32_t kTuningPort = kFirstControlPort + kNumControlPorts;
+inline constexpr std::uint32_t kNumPorts = kTuningPort + 1;
 
 // How a control port's own value becomes the normalised value the model's
 // setter takes (the VST2 plug-in's host value for the same setting).
@@ -82,6 +86,28 @@ inline constexpr std::array<ControlPort, kNumControlPorts> kControlPorts = {{
     {"down_up", "Down<->Up", Setting::DownUp, PortKind::Continuous, PortUnit::Percent,
      PortScale::Position, -100.0f, 100.0f, 0.0f, 0.0f, {}},
 }};
+
+// The tuning port: an enumeration of the engine's two tunings. 0, the
+// default, is the 44.1 kHz tuning of the VST2 edition at every rate (the
+// same bits as that edition); 1 follows the host's rate, for the same room at
+// every rate. A change empties the reverb (it is not meant for automation).
+struct TuningPortDescription {
+    std::string_view symbol;
+    std::string_view name;
+    float defaultValue;
+    std::array<std::string_view, 2> choices;
+    std::string_view comment;
+};
+
+inline constexpr TuningPortDescription kTuningControl = {
+    "tuning",
+    "Tuning",
+    0.0f,
+    {"44.1 kHz, as the VST2 edition", "Follow the host rate"},
+    "44.1 kHz, as the VST2 edition: the same sound as that edition at every rate; at other "
+    "rates the room scales with the rate. Follow the host rate: the room of 44.1 kHz (its decay "
+    "per octave band and its arrival times) at the session's rate. A change empties the reverb.",
+};
 
 constexpr bool controlsFollowSettingOrder()
 {

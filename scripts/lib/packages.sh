@@ -8,9 +8,10 @@
 
 # What the plug-in and the command-line tools need to build and to run
 # (scripts/demo): the toolchain, libsndfile for the renderer's sound files,
-# gnuplot and a font for its decay plots, the LV2 headers and serd, with which
-# the LV2 bundle's description is written.
-build_packages=(cmake ninja-build g++ pkgconf libsndfile1-dev gnuplot-nox fonts-dejavu-core lv2-dev libserd-dev)
+# libsoxr for its --tuning resample, gnuplot and a font for its decay plots,
+# the LV2 headers and serd, with which the LV2 bundle's description is
+# written.
+build_packages=(cmake ninja-build g++ pkgconf libsndfile1-dev libsoxr-dev gnuplot-nox fonts-dejavu-core lv2-dev libserd-dev)
 
 # What the tests and the benchmarks need besides (scripts/test). GoogleTest's
 # CMake package finds the mock library only when it is there, and nothing

@@ -80,7 +80,7 @@ TEST(Lv2Description, AudioPortsAreAmbisonicGroupsInAcnOrder)
 {
     Lv2World& world = lv2World();
     const LilvPlugin* plugin = world.plugin();
-    ASSERT_EQ(lilv_plugin_get_num_ports(plugin), 19u);
+    ASSERT_EQ(lilv_plugin_get_num_ports(plugin), 20u);
     EXPECT_EQ(lilv_plugin_get_num_ports_of_class(plugin, world.node(LV2_CORE__AudioPort),
                                                  world.node(LV2_CORE__InputPort), nullptr),
               4u);
@@ -139,6 +139,7 @@ const ExpectedControl kExpectedControls[] = {
     {"front_back", -100, 100, 0, LV2_UNITS__pc, Kind::Continuous, {}},
     {"left_right", -100, 100, 0, LV2_UNITS__pc, Kind::Continuous, {}},
     {"down_up", -100, 100, 0, LV2_UNITS__pc, Kind::Continuous, {}},
+    {"tuning", 0, 1, 0, nullptr, Kind::Enumeration, {"44.1 kHz, as the VST2 edition", "Follow the host rate"}},
 };
 
 TEST(Lv2Description, ControlPortsInParameterOrderWithRangesUnitsAndChoices)

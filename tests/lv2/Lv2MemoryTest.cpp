@@ -50,6 +50,8 @@ TEST(Lv2Memory, RunAndControlChangesAllocateNothing)
         lilv_instance_connect_port(instance, port, audio[port].data());
     for (std::uint32_t i = 0; i < controls.size(); ++i)
         lilv_instance_connect_port(instance, 8 + i, &controls[i]);
+    float tuning = 0;
+    lilv_instance_connect_port(instance, 8 + controls.size(), &tuning);
     for (std::size_t i = 0; i < kFrames; ++i)
         audio[0][i] = audio[3][i] = static_cast<float>(i % 100) * 0.01f;
 
@@ -64,6 +66,11 @@ TEST(Lv2Memory, RunAndControlChangesAllocateNothing)
     lilv_instance_deactivate(instance);
     lilv_instance_activate(instance);
     controls[0] = 0;
+    lilv_instance_run(instance, kFrames);
+    // The tuning to the host's rate and back, each switch in a run.
+    tuning = 1;
+    lilv_instance_run(instance, kFrames);
+    tuning = 0;
     lilv_instance_run(instance, kFrames);
     lilv_instance_deactivate(instance);
     watch.stop();

@@ -38,10 +38,10 @@ grep -q "lv2:minorVersion $minor ;" "$ttl" || fail "the bundle does not declare 
 grep -q "lv2:microVersion $micro ;" "$ttl" || fail "the bundle does not declare lv2:microVersion $micro"
 
 # What dpkg-shlibdeps computes from the three binaries: the C and C++
-# runtimes and libsndfile, each with a lowest version. gnuplot is only
-# suggested.
+# runtimes, libsndfile and libsoxr, each with a lowest version. gnuplot is
+# only suggested.
 depends=$(field Depends)
-for library in libc6 libstdc++6 libgcc-s1 libsndfile1; do
+for library in libc6 libstdc++6 libgcc-s1 libsndfile1 libsoxr0; do
   grep -Fq ", $library (>= " <<<", $depends" || fail "Depends lacks $library with a lowest version: $depends"
 done
 ! grep -q gnuplot <<<"$depends" || fail "gnuplot is a dependency: $depends"

@@ -36,7 +36,8 @@ TEST(CommandLine, ValuesInEitherSpellingAndRepeatedSettingsInOrder)
 {
     const RenderOptions options = parseCommandLine(
         {"--block=64", "--tail", "0.25", "--set", "Room size=0.9", "--set=4=1", "--set", "room size=0",
-         "--plugin", "lib/Other.so", "--format", "pcm24", "--plot=p.png", "-q", "in.flac", "out.caf"});
+         "--plugin", "lib/Other.so", "--format", "pcm24", "--plot=p.png", "-q", "--tuning", "resample",
+         "in.flac", "out.caf"});
     EXPECT_EQ(options.blockSize, 64);
     EXPECT_EQ(options.tailSeconds, 0.25);
     ASSERT_EQ(options.settings.size(), 3u);
@@ -49,6 +50,10 @@ TEST(CommandLine, ValuesInEitherSpellingAndRepeatedSettingsInOrder)
     EXPECT_EQ(options.encoding, SampleEncoding::Pcm24);
     EXPECT_EQ(options.plotPath, "p.png");
     EXPECT_TRUE(options.quiet);
+    EXPECT_EQ(options.tuning, RenderTuning::Resample);
+    EXPECT_EQ(parseCommandLine({"--tuning=resample", "--tuning=plugin", "a.wav", "b.wav"}).tuning,
+              RenderTuning::Plugin);
+    EXPECT_EQ(parseCommandLine({"a.wav", "b.wav"}).tuning, RenderTuning::Plugin);
 }
 
 TEST(CommandLine, ValuesWithAUnitOrAWordWaitForThePluginsDisplays)
@@ -200,6 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"--mono=1", "a.wav", "b.wav"}, "--mono takes no value"},
         BadCommandLine{{"a.wav", "b.wav", "--block"}, "--block needs a value"},
         BadCommandLine{{"--block", "0", "a.wav", "b.wav"}, "--block takes a frame count"},
+        BadCommandLine{{"--tuning", "44100", "a.wav", "b.wav"}, "--tuning takes plugin or resample"},
         BadCommandLine{{"--block", "65537", "a.wav", "b.wav"}, "--block takes a frame count"},
         BadCommandLine{{"--block", "12x", "a.wav", "b.wav"}, "--block takes a frame count"},
         BadCommandLine{{"--tail", "-1", "a.wav", "b.wav"}, "--tail takes auto or seconds"},

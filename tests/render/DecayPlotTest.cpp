@@ -24,11 +24,15 @@ DecayPlotRequest exampleRequest(const std::string& png)
         ChannelDecay channel;
         channel.name = names[c];
         for (int k = 0; k < 2000; ++k)
-            channel.decayDb.push_back(-60.0 * k * 0.001 / (1.0 + 0.1 * c));
-        channel.reverbTime = ReverbTime{1.0 + 0.1 * c, 30};
+            channel.figures.decayDb.push_back(-60.0 * k * 0.001 / (1.0 + 0.1 * c));
+        channel.figures.broadband = {1.0 + 0.1 * c, 0.9 + 0.1 * c};
+        channel.figures.arrivalSeconds = 0.0243;
+        for (std::size_t b = 0; b < channel.figures.bands.size(); ++b)
+            channel.figures.bands[b] = {1.2 - 0.1 * static_cast<double>(b), 1.1 - 0.1 * static_cast<double>(b)};
         request.channels.push_back(channel);
     }
-    request.channels[2].decayDb.clear(); // a silent channel: only its key entry
+    request.channels[2].figures = {}; // a silent channel: only its key entry
+    request.channels[3].figures.bands[6] = {}; // a band not measured
     return request;
 }
 
@@ -55,7 +59,7 @@ TEST(DecayPlot, DrawsAPngOfTheUsualSizeEvenWithHostileNames)
     EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_EQ(bytes.substr(12, 4), "IHDR");
     EXPECT_EQ(bigEndianAt(bytes, 16), 1200u);
-    EXPECT_EQ(bigEndianAt(bytes, 20), 750u);
+    EXPECT_EQ(bigEndianAt(bytes, 20), 1100u);
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"it's a \"plot\"; system('touch pwned').png"});
 }
 
@@ -86,14 +90,28 @@ TEST(DecayPlot, TheCheckBeforeARenderPassesWithGnuplotAndFailsWithoutIt)
 
 TEST(DecayPlot, LegendTextForEachCase)
 {
-    ChannelDecay channel{"Y", {0.0, -10.0}, ReverbTime{1.234, 30}};
-    EXPECT_EQ(reverbTimeText(channel), "Y  RT60 1.23 s");
-    channel.reverbTime->fitRangeDb = 20;
-    EXPECT_EQ(reverbTimeText(channel), "Y  RT60 1.23 s (from a 20 dB fall)");
-    channel.reverbTime.reset();
-    EXPECT_EQ(reverbTimeText(channel), "Y  RT60 not measurable (too little decay within the render)");
-    channel.decayDb.clear();
+    ChannelDecay channel{"Y", {}};
+    channel.figures.decayDb = {0.0, -10.0};
+    channel.figures.broadband = {1.234, 1.1};
+    channel.figures.arrivalSeconds = 0.024354;
+    EXPECT_EQ(reverbTimeText(channel), "Y  RT60 1.23 s, EDT 1.10 s, first arrival 24.35 ms");
+    channel.figures.broadband = {};
+    EXPECT_EQ(reverbTimeText(channel),
+              "Y  RT60 not measurable (too little decay within the render), first arrival 24.35 ms");
+    channel.figures.decayDb.clear();
     EXPECT_EQ(reverbTimeText(channel), "Y  silent");
+}
+
+TEST(DecayPlot, TheBandTableHasARowOfT30AndOfEdtPerChannel)
+{
+    const DecayPlotRequest request = exampleRequest("unused.png");
+    const std::vector<std::string> lines = bandTableLines(request.channels);
+    ASSERT_EQ(lines.size(), 1u + 2u * 4u);
+    EXPECT_EQ(lines[0], "octave band        125   250   500    1k    2k    4k    8k Hz");
+    EXPECT_EQ(lines[1], "W  T30 (s)        1.20  1.10  1.00  0.90  0.80  0.70  0.60");
+    EXPECT_EQ(lines[3], "Z  T30 (s)        silent");
+    EXPECT_EQ(lines[4], "X  T30 (s)        1.20  1.10  1.00  0.90  0.80  0.70     -");
+    EXPECT_EQ(lines[5], "W  EDT (s)        1.10  1.00  0.90  0.80  0.70  0.60  0.50");
 }
 
 } // namespace

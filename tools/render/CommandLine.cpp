@@ -116,6 +116,13 @@ void applyValueOption(RenderOptions& options, const std::string& option, const s
         options.tailSeconds = *seconds;
     } else if (option == "--rate") {
         options.impulseRate = integerIn(value, kMinRate, kMaxRate, "--rate takes a sample rate in Hz");
+    } else if (option == "--tuning") {
+        if (value == "plugin")
+            options.tuning = RenderTuning::Plugin;
+        else if (value == "resample")
+            options.tuning = RenderTuning::Resample;
+        else
+            throw usageError("--tuning takes plugin or resample, got '" + value + "'");
     } else if (option == "--preset") {
         options.preset = findPresetName(value);
     } else if (option == "--output-dir") {

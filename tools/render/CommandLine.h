@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RenderTuning.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +61,7 @@ struct RenderOptions {
     int blockSize = 512;
     std::optional<double> tailSeconds; // nothing: until the reverb has died away
     std::optional<int> impulseRate;    // --rate, for --impulse
+    RenderTuning tuning = RenderTuning::Plugin;
     std::string preset;                // a factory preset's name, applied before --set
     SampleEncoding encoding = SampleEncoding::Default;
     std::vector<ParameterSetting> settings;

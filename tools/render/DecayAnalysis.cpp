@@ -6,35 +6,6 @@
 
 namespace halvorin::render {
 
-EnergyHistogram::EnergyHistogram(int channels, std::size_t framesPerBin)
-    : binFrames(framesPerBin == 0 ? 1 : framesPerBin), framesInLastBin(binFrames),
-      bins(static_cast<std::size_t>(channels)), peaks(static_cast<std::size_t>(channels), 0.0)
-{
-}
-
-bool EnergyHistogram::silent(int channel) const
-{
-    return !(peak(channel) >= std::pow(10.0, kSilentPeakDb / 20.0));
-}
-
-void EnergyHistogram::add(const float* interleaved, std::size_t frames)
-{
-    const std::size_t channelCount = bins.size();
-    for (std::size_t i = 0; i < frames; ++i) {
-        if (framesInLastBin == binFrames) {
-            for (auto& channel : bins)
-                channel.push_back(0.0);
-            framesInLastBin = 0;
-        }
-        for (std::size_t c = 0; c < channelCount; ++c) {
-            const double sample = interleaved[i * channelCount + c];
-            bins[c].back() += sample * sample;
-            peaks[c] = std::max(peaks[c], std::fabs(sample));
-        }
-        ++framesInLastBin;
-    }
-}
-
 std::vector<double> energyDecayCurve(const std::vector<double>& binEnergies)
 {
     // Summed from the end, so the small late energies are not lost against
@@ -96,18 +67,84 @@ std::optional<double> fittedSlope(const std::vector<double>& decayDb, double sec
 
 } // namespace
 
-std::optional<ReverbTime> estimateReverbTime(const std::vector<double>& decayDb,
-                                              double secondsPerPoint)
+DecayTimes decayTimes(const std::vector<double>& decayDb, double secondsPerPoint)
 {
-    for (const int range : {30, 20}) {
-        const auto slope = fittedSlope(decayDb, secondsPerPoint, -5.0, -5.0 - range);
-        if (!slope)
-            continue;
-        if (!(*slope < 0.0))
+    DecayTimes times;
+    const auto extended = [](std::optional<double> slope) -> std::optional<double> {
+        if (!slope || !(*slope < 0.0))
             return std::nullopt;
-        return ReverbTime{-60.0 / *slope, range};
-    }
+        return -60.0 / *slope;
+    };
+    times.t30Seconds = extended(fittedSlope(decayDb, secondsPerPoint, -5.0, -35.0));
+    times.edtSeconds = extended(fittedSlope(decayDb, secondsPerPoint, 0.0, -10.0));
+    return times;
+}
+
+template <typename Sample>
+std::optional<std::size_t> onsetIndex(const std::vector<Sample>& signal)
+{
+    double peak = 0.0;
+    for (const Sample sample : signal)
+        peak = std::max(peak, std::fabs(static_cast<double>(sample)));
+    if (!(peak > 0.0))
+        return std::nullopt;
+    const double threshold = peak * 0.1; // -20 dB
+    for (std::size_t i = 0; i < signal.size(); ++i)
+        if (std::fabs(static_cast<double>(signal[i])) >= threshold)
+            return i;
     return std::nullopt;
+}
+template std::optional<std::size_t> onsetIndex(const std::vector<float>&);
+template std::optional<std::size_t> onsetIndex(const std::vector<double>&);
+
+namespace {
+
+// Sums of squares in bins of `framesPerBin`, from `first` on.
+template <typename Sample>
+std::vector<double> binnedEnergy(const std::vector<Sample>& signal, std::size_t first, std::size_t framesPerBin)
+{
+    std::vector<double> bins;
+    for (std::size_t i = first; i < signal.size(); ++i) {
+        if ((i - first) % framesPerBin == 0)
+            bins.push_back(0.0);
+        const double sample = signal[i];
+        bins.back() += sample * sample;
+    }
+    return bins;
+}
+
+template <typename Sample>
+DecayTimes decayTimesFromOnset(const std::vector<Sample>& signal, std::size_t framesPerBin, double rate)
+{
+    const auto onset = onsetIndex(signal);
+    if (!onset)
+        return {};
+    return decayTimes(energyDecayCurve(binnedEnergy(signal, *onset, framesPerBin)),
+                      static_cast<double>(framesPerBin) / rate);
+}
+
+} // namespace
+
+ResponseFigures analyseResponse(const std::vector<float>& response, double rate, std::size_t framesPerBin)
+{
+    framesPerBin = std::max<std::size_t>(1, framesPerBin);
+    ResponseFigures figures;
+    double peak = 0.0;
+    for (const float sample : response)
+        peak = std::max(peak, std::fabs(static_cast<double>(sample)));
+    const auto onset = onsetIndex(response);
+    if (!onset || !(peak >= std::pow(10.0, kSilentPeakDb / 20.0)))
+        return figures;
+    figures.arrivalSeconds = static_cast<double>(*onset) / rate;
+    figures.decayDb = energyDecayCurve(binnedEnergy(response, 0, framesPerBin));
+    figures.broadband = decayTimesFromOnset(response, framesPerBin, rate);
+    for (int b = 0; b < kOctaveBandCount; ++b) {
+        const double centre = kOctaveBandCentresHz[static_cast<std::size_t>(b)];
+        if (OctaveBandFilter::fitsRate(centre, rate))
+            figures.bands[static_cast<std::size_t>(b)] =
+                decayTimesFromOnset(OctaveBandFilter(centre, rate).filter(response), framesPerBin, rate);
+    }
+    return figures;
 }
 
 } // namespace halvorin::render

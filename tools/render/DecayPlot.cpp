@@ -75,15 +75,16 @@ void writeData(const std::string& path, const DecayPlotRequest& request)
 {
     std::size_t points = 0;
     for (const ChannelDecay& channel : request.channels)
-        points = std::max(points, channel.decayDb.size());
+        points = std::max(points, channel.figures.decayDb.size());
     const std::size_t step = std::max<std::size_t>(1, (points + kMaxRows - 1) / kMaxRows);
 
     std::ofstream data(path);
     for (std::size_t k = 0; k < points; k += step) {
         data << formatted("%.6f", static_cast<double>(k) * request.secondsPerPoint);
         for (const ChannelDecay& channel : request.channels) {
-            const bool shown = k < channel.decayDb.size() && channel.decayDb[k] >= kFloorDb;
-            data << ' ' << (shown ? formatted("%.3f", channel.decayDb[k]) : std::string("?"));
+            const std::vector<double>& curve = channel.figures.decayDb;
+            const bool shown = k < curve.size() && curve[k] >= kFloorDb;
+            data << ' ' << (shown ? formatted("%.3f", curve[k]) : std::string("?"));
         }
         data << '\n';
     }
@@ -91,13 +92,41 @@ void writeData(const std::string& path, const DecayPlotRequest& request)
         throw failure("cannot write the plot's data to " + path);
 }
 
+std::string secondsOrMissing(const std::optional<double>& seconds)
+{
+    return seconds ? formatted("%.4f", *seconds) : std::string("?");
+}
+
+// One row per band: its centre, then T30 and EDT of each channel.
+void writeBandData(const std::string& path, const DecayPlotRequest& request)
+{
+    std::ofstream data(path);
+    for (std::size_t b = 0; b < kOctaveBandCentresHz.size(); ++b) {
+        data << formatted("%g", kOctaveBandCentresHz[b]);
+        for (const ChannelDecay& channel : request.channels)
+            data << ' ' << secondsOrMissing(channel.figures.bands[b].t30Seconds) << ' '
+                 << secondsOrMissing(channel.figures.bands[b].edtSeconds);
+        data << '\n';
+    }
+    if (!data.flush())
+        throw failure("cannot write the plot's data to " + path);
+}
+
+bool hasCurve(const ChannelDecay& channel)
+{
+    return !channel.figures.decayDb.empty();
+}
+
 void writeScript(const std::string& path, const DecayPlotRequest& request)
 {
     std::ofstream script(path);
-    script << "set terminal pngcairo size 1200,750 noenhanced font 'DejaVu Sans,13'\n"
+    script << "set terminal pngcairo size 1200,1100 noenhanced font 'DejaVu Sans,13'\n"
               "set output ARG1\n"
               "set datafile missing '?'\n"
-              "set title ARG3 font ',16'\n"
+              "set multiplot title ARG4 font ',16'\n"
+              // The decay curves, in the upper 55 %.
+              "set origin 0, 0.42\n"
+              "set size 1, 0.5\n"
               "set xlabel 'Time (s)'\n"
               "set ylabel 'Energy decay (dB)'\n"
               "set xrange [0:"
@@ -107,7 +136,7 @@ void writeScript(const std::string& path, const DecayPlotRequest& request)
               "set ytics 10\n"
               "set mxtics 5\n"
               "set grid xtics ytics lc rgb '#d8d8d8' lw 1\n"
-              "set key top right box opaque spacing 1.4 width 1\n"
+              "set key top right box opaque spacing 1.3 width 1\n"
               "set arrow 1 from graph 0, first -60 to graph 1, first -60 nohead dt 2 lw 1.5 lc rgb '#888888'\n"
               "set label 1 '-60 dB' at graph 0.01, first -57.5 tc rgb '#666666'\n";
     std::string plots;
@@ -117,18 +146,53 @@ void writeScript(const std::string& path, const DecayPlotRequest& request)
         if (!plots.empty())
             plots += ", \\\n     ";
         // A silent channel has no curve, only its entry in the key saying so.
-        plots += (channel.decayDb.empty() ? std::string("keyentry")
-                                          : "ARG2 using 1:" + std::to_string(c + 2)) +
+        plots += (hasCurve(channel) ? "ARG2 using 1:" + std::to_string(c + 2) : std::string("keyentry")) +
                  " with lines lw 2.5 lc rgb '" + kChannelColours[c % 4] + "' title '" +
                  reverbTimeText(channel) + "'";
-        anyCurve = anyCurve || !channel.decayDb.empty();
+        anyCurve = anyCurve || hasCurve(channel);
     }
     if (!anyCurve)
         script << "set label 2 'all channels silent' at graph 0.5, graph 0.5 center\n"
                   "plot 2 notitle lc rgb '#ffffff'\n";
     else
         script << "plot " << plots << '\n';
-    script << "unset output\n";
+
+    // The decay times per octave band, below.
+    script << "unset arrow 1\n"
+              "unset label 1\n"
+              "unset label 2\n"
+              "set origin 0, 0\n"
+              "set size 1, 0.42\n"
+              "set logscale x 2\n"
+              "set xrange [100:10000]\n"
+              "set xtics ('125' 125, '250' 250, '500' 500, '1k' 1000, '2k' 2000, '4k' 4000, '8k' 8000)\n"
+              "set mxtics default\n"
+              "set xlabel 'Octave band (Hz)'\n"
+              "set ylabel 'Decay time (s)'\n"
+              "set yrange [0:*]\n"
+              "set ytics autofreq\n"
+              "set key top right box opaque spacing 1.2 width 1 maxrows 4\n";
+    std::string bandPlots;
+    for (std::size_t c = 0; c < request.channels.size(); ++c) {
+        const ChannelDecay& channel = request.channels[c];
+        if (!hasCurve(channel))
+            continue;
+        const std::string colour = kChannelColours[c % 4];
+        if (!bandPlots.empty())
+            bandPlots += ", \\\n     ";
+        bandPlots += "ARG3 using 1:" + std::to_string(2 + 2 * c) + " with linespoints lw 2.5 pt 7 lc rgb '" +
+                     colour + "' title '" + channel.name + " T30', \\\n     ARG3 using 1:" +
+                     std::to_string(3 + 2 * c) + " with linespoints lw 1.5 dt 2 pt 6 lc rgb '" + colour +
+                     "' title '" + channel.name + " EDT'";
+    }
+    if (bandPlots.empty())
+        script << "set yrange [0:1]\n"
+                  "set label 3 'no decay to measure' at graph 0.5, graph 0.5 center\n"
+                  "plot 2 notitle lc rgb '#ffffff'\n";
+    else
+        script << "plot " << bandPlots << '\n';
+    script << "unset multiplot\n"
+              "unset output\n";
     if (!script.flush())
         throw failure("cannot write the plot's script to " + path);
 }
@@ -191,12 +255,41 @@ void runGnuplot(const std::string& gnuplot, const std::vector<std::string>& gnup
 
 std::string reverbTimeText(const ChannelDecay& channel)
 {
-    if (channel.decayDb.empty())
+    const ResponseFigures& figures = channel.figures;
+    if (figures.decayDb.empty())
         return channel.name + "  silent";
-    if (!channel.reverbTime)
-        return channel.name + "  RT60 not measurable (too little decay within the render)";
-    return channel.name + "  RT60 " + formatted("%.2f s", channel.reverbTime->seconds) +
-           (channel.reverbTime->fitRangeDb == 20 ? " (from a 20 dB fall)" : "");
+    std::string text = channel.name + "  RT60 ";
+    text += figures.broadband.t30Seconds ? formatted("%.2f s", *figures.broadband.t30Seconds)
+                                         : std::string("not measurable (too little decay within the render)");
+    if (figures.broadband.edtSeconds)
+        text += ", EDT " + formatted("%.2f s", *figures.broadband.edtSeconds);
+    if (figures.arrivalSeconds)
+        text += ", first arrival " + formatted("%.2f ms", *figures.arrivalSeconds * 1000.0);
+    return text;
+}
+
+std::vector<std::string> bandTableLines(const std::vector<ChannelDecay>& channels)
+{
+    std::string header = "octave band     ";
+    for (const double centre : kOctaveBandCentresHz)
+        header += centre < 1000.0 ? formatted("%6.0f", centre) : formatted("%5.0fk", centre / 1000.0);
+    std::vector<std::string> lines = {header + " Hz"};
+    for (const bool early : {false, true}) {
+        for (const ChannelDecay& channel : channels) {
+            std::string line = channel.name + (early ? "  EDT (s)" : "  T30 (s)");
+            line.resize(16, ' ');
+            if (channel.figures.decayDb.empty()) {
+                lines.push_back(line + "  silent");
+                continue;
+            }
+            for (const DecayTimes& band : channel.figures.bands) {
+                const std::optional<double>& seconds = early ? band.edtSeconds : band.t30Seconds;
+                line += seconds ? formatted("%6.2f", *seconds) : std::string("     -");
+            }
+            lines.push_back(line);
+        }
+    }
+    return lines;
 }
 
 void checkPlotter(const std::string& gnuplot)
@@ -210,12 +303,15 @@ void drawDecayPlot(const DecayPlotRequest& request)
 {
     ScratchFolder scratch;
     const std::string dataPath = scratch.file("decay.dat");
+    const std::string bandPath = scratch.file("bands.dat");
     const std::string scriptPath = scratch.file("decay.gp");
     const std::string logPath = scratch.file("gnuplot.log");
     writeData(dataPath, request);
+    writeBandData(bandPath, request);
     writeScript(scriptPath, request);
 
-    runGnuplot(request.gnuplot, {"-c", scriptPath, request.pngPath, dataPath, request.title}, logPath);
+    runGnuplot(request.gnuplot, {"-c", scriptPath, request.pngPath, dataPath, bandPath, request.title},
+               logPath);
     if (!looksLikePng(request.pngPath))
         throw failure(request.gnuplot + " wrote no PNG picture: " + firstLineOf(logPath));
 }

@@ -42,6 +42,11 @@ constexpr OptionDescription kOptions[] = {
      "degrees"},
     {"--rate", "", "HZ",
      "the sample rate of an --impulse render (default 44100, the rate the reverb is tuned for)"},
+    {"--tuning", "", "plugin|resample",
+     "plugin (default): the plug-in at the file's rate, as hosts run it; it is tuned for 44.1 kHz, "
+     "so at other rates the room scales with the rate. resample: the plug-in at 44.1 kHz, the "
+     "audio converted there and back (libsoxr, high quality, lined up sample for sample): the room "
+     "of 44.1 kHz at any rate"},
     {"--tail", "", "auto|SECONDS",
      "how long the reverb rings out after the input: auto (default) until every channel has "
      "stayed below -90 dBFS for 100 ms, at most 60 s; or a fixed length"},
@@ -50,8 +55,9 @@ constexpr OptionDescription kOptions[] = {
      "float (default; 24-bit for FLAC), double, pcm16, pcm24 or pcm32. Integer samples louder "
      "than full scale clip, and the tool says how many."},
     {"--plot", "", "FILE.png",
-     "picture of each channel's energy decay with its RT60; the RT60 figures print on stdout as "
-     "well (needs gnuplot)"},
+     "picture of the reverb at these settings and rate: the impulse response's energy decay per "
+     "channel, and its decay times per octave band, 125 Hz to 8 kHz (T30 and EDT); the figures "
+     "print on stdout as well (needs gnuplot)"},
     {"--output-dir", "", "DIR", "with several inputs: write each into DIR under its own name"},
     {"--jobs", "-j", "N", "render N files at once (default: one per core)"},
     {"--plugin", "", "PATH",

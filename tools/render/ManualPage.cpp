@@ -25,8 +25,9 @@ constexpr std::string_view kMoreDescription[] = {
     "becomes RF64 when it outgrows 4 GiB; AIFF and .amb refuse up front an output that could "
     "outgrow their 4 GiB.",
     "The reverb is tuned for 44.1 kHz and its delays are counted in samples, so at other rates it "
-    "is shorter and brighter; the tool warns when a file is not at 44.1 kHz. On a terminal a "
-    "progress bar shows the time left, and every render prints the parameters it set.",
+    "is shorter and brighter unless --tuning resample renders it at 44.1 kHz; the tool warns "
+    "when a file is not at 44.1 kHz. On a terminal a progress bar shows the time left, and every "
+    "render prints the parameters it set.",
 };
 
 // What --set takes in general is its option's text; here, per parameter.
@@ -45,8 +46,10 @@ constexpr Example kExamples[] = {
     {"A factory preset, one parameter changed:",
      "halvorin-render --preset \"Large Hall\" --set \"Wet level=-6 dB\" in.wav out.wav"},
     {"The impulse response of a sound from the left, with a picture of each channel's energy "
-     "decay and its RT60; a fixed tail, since the automatic one stops at -90 dBFS:",
-     "halvorin-render --impulse-direction 90,0 --tail 3 --plot ir.png ir.wav"},
+     "decay and its decay times per octave band (also printed as text):",
+     "halvorin-render --impulse-direction 90,0 --plot ir.png ir.wav"},
+    {"A 48 kHz file with the room of 44.1 kHz, and a picture of that reverb:",
+     "halvorin-render --tuning resample --preset \"Large Hall\" --plot hall.png in48k.wav out.wav"},
     {"Many files, four at a time, into out/ under their own names:",
      "halvorin-render -j 4 --output-dir out/ takes/*.wav"},
     {"The parameters, what --set takes for each, and the factory presets:", "halvorin-render --list"},

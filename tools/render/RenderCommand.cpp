@@ -7,8 +7,10 @@
 #include "DecayPlot.h"
 #include "Documentation.h"
 #include "FactoryPresets.h"
+#include "ImpulseResponse.h"
 #include "LetterCase.h"
 #include "ParameterText.h"
+#include "PluginChain.h"
 #include "PathNames.h"
 #include "PluginHost.h"
 #include "PluginLocation.h"
@@ -40,7 +42,6 @@
 namespace halvorin::render {
 namespace {
 
-constexpr int kTunedRate = 44100;
 constexpr std::array<const char*, 4> kAmbixChannelNames = {"W", "Y", "Z", "X"};
 constexpr std::array<const char*, 4> kFumaChannelNames = {"W", "X", "Y", "Z"};
 
@@ -275,6 +276,8 @@ public:
     }
 
     std::int64_t frames() const { return input ? std::max<std::int64_t>(0, input->frames()) : 1; }
+    // The frame an impulse render starts with.
+    AmbixFrame impulse() const { return impulseFrame; }
 
     // Writes `frames` frames into the channels, zeros after the source's end.
     void fill(float* const* channels, std::size_t frames, std::int64_t position)
@@ -376,34 +379,58 @@ private:
     bool capped = false;
 };
 
-void reportDecay(const EnergyHistogram& energy, double rate, const std::string& title,
-                 const std::string& settings, AtomicOutputFile* plotFile, double durationSeconds)
+// The reverb at the render's settings: its impulse response, rendered as the
+// render ran the plug-in, printed as figures and drawn when asked.
+void reportImpulseResponse(const ImpulseResponseRequest& request, const std::string& title,
+                           const std::string& settings, AtomicOutputFile* plotFile)
 {
-    DecayPlotRequest request;
-    request.title = title + "\n" + settings;
-    request.secondsPerPoint = static_cast<double>(energy.framesPerBin()) / rate;
-    request.durationSeconds = durationSeconds;
-    for (int c = 0; c < 4; ++c) {
-        ChannelDecay channel;
-        channel.name = kAmbixChannelNames[static_cast<std::size_t>(c)];
-        // A channel the plug-in cancels holds only rounding noise; its curve,
-        // normalised to its own peak, would show a reverb time all the same.
-        if (!energy.silent(c)) {
-            channel.decayDb = energyDecayCurve(energy.channelBins(c));
-            channel.reverbTime = estimateReverbTime(channel.decayDb, request.secondsPerPoint);
-        }
-        request.channels.push_back(std::move(channel));
-    }
+    const std::array<std::vector<float>, 4> response = renderImpulseResponse(request);
+    const auto framesPerBin = static_cast<std::size_t>(std::max(1, request.rate / 1000));
+    DecayPlotRequest plot;
+    plot.title = title + "\n" + settings;
+    plot.secondsPerPoint = static_cast<double>(framesPerBin) / request.rate;
+    plot.durationSeconds = static_cast<double>(response[0].size()) / request.rate;
+    for (std::size_t c = 0; c < 4; ++c)
+        plot.channels.push_back({kAmbixChannelNames[c], analyseResponse(response[c], request.rate, framesPerBin)});
+
     std::string oneLine = settings;
     std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
     std::printf("%s, %s:\n", title.c_str(), oneLine.c_str());
-    for (const ChannelDecay& channel : request.channels)
+    for (const ChannelDecay& channel : plot.channels)
         std::printf("  %s\n", reverbTimeText(channel).c_str());
+    for (const std::string& line : bandTableLines(plot.channels))
+        std::printf("  %s\n", line.c_str());
     std::fflush(stdout);
     if (plotFile != nullptr) {
-        request.pngPath = plotFile->temporaryPath();
-        drawDecayPlot(request);
+        plot.pngPath = plotFile->temporaryPath();
+        drawDecayPlot(plot);
     }
+}
+
+// What the settings are, for the picture's title: the preset by name, then
+// each --set; "default settings" when there are none.
+std::string titleSettings(const RenderOptions& options, const PluginHost& host,
+                          const std::vector<ResolvedSetting>& settings)
+{
+    const std::size_t presetCount = options.preset.empty() ? 0 : kFactoryPresets[0].values.size();
+    const std::vector<ResolvedSetting> changes(settings.begin() + static_cast<std::ptrdiff_t>(
+                                                                      std::min(presetCount, settings.size())),
+                                               settings.end());
+    std::vector<std::string> items;
+    if (!options.preset.empty())
+        items.push_back("preset " + options.preset);
+    for (const std::string& line : settingLines(host, changes))
+        items.push_back(line);
+    return items.empty() ? "default settings" : settingsDescription(items);
+}
+
+// The line of the settings printout that says --tuning resample is in force.
+std::string tuningText(int rate)
+{
+    if (rate == kTunedRate)
+        return "tuning: resample: the plug-in at 44100 Hz, the rate it is tuned for: nothing to convert";
+    return "tuning: resample: the plug-in at 44100 Hz, the rate it is tuned for, the audio converted from " +
+           std::to_string(rate) + " Hz and back (libsoxr, high quality, lined up sample for sample)";
 }
 
 std::string gibibytes(std::int64_t bytes)
@@ -470,12 +497,12 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
                       ": converting it to AmbiX on the way in and back to FuMa on the way out");
     else if (outputFormat.fuma)
         messages.note("writing " + outputPath + " as FuMa B-format (W, X, Y, Z; W at -3 dB)");
-    if (rate != kTunedRate) {
+    if (rate != kTunedRate && options.tuning == RenderTuning::Plugin) {
         char scale[32];
         std::snprintf(scale, sizeof scale, "%.3f", static_cast<double>(kTunedRate) / rate);
         messages.warning((input ? inputPath + " is at " : "rendering at ") + std::to_string(rate) +
                          " Hz; the reverb is tuned for 44100 Hz, so its delays and decay times scale by " +
-                         scale);
+                         scale + " (--tuning resample renders the room of 44100 Hz)");
     }
 
     std::unique_ptr<AtomicOutputFile> audioFile;
@@ -490,62 +517,60 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
 
     // The calls a host makes before it plays: open (done by PluginHost), the
     // sample rate, the block size, resume; then the user's settings.
-    host.setSampleRate(static_cast<float>(rate));
-    host.setBlockSize(options.blockSize);
+    PluginChain chain(host, options.tuning, rate, options.blockSize);
     host.resume();
     for (const ResolvedSetting& setting : settings)
         host.setParameter(setting.index, setting.value);
     const std::vector<std::string> changed = settingLines(host, settings);
     for (const std::string& line : changed)
         messages.note(line);
+    // The plug-in's own tuning at another rate has its warning above.
+    if (options.tuning == RenderTuning::Resample)
+        messages.note(tuningText(rate));
 
     const std::size_t block = static_cast<std::size_t>(options.blockSize);
     const std::size_t chunk = (kFileChunkFrames + block - 1) / block * block;
-    std::vector<float> inputChunk(4 * chunk), outputChunk(4 * chunk), interleaved(4 * chunk);
+    std::vector<float> inputChunk(4 * chunk);
     float* inputs[4];
-    float* outputs[4];
-    for (std::size_t c = 0; c < 4; ++c) {
+    for (std::size_t c = 0; c < 4; ++c)
         inputs[c] = inputChunk.data() + c * chunk;
-        outputs[c] = outputChunk.data() + c * chunk;
-    }
-    const bool analyse = options.impulse || !options.plotPath.empty();
-    EnergyHistogram energy(4, static_cast<std::size_t>(std::max(1, rate / 1000)));
+    // The output the chain has made and the render not yet taken: with
+    // converters it comes out later than the input went in.
+    std::vector<float> pending;
     ClippingCounter clipping;
     ProgressBar progress(stderr, progressShown, ProgressBar::terminalColumns(STDERR_FILENO));
 
+    std::int64_t fed = 0;
     std::int64_t done = 0;
     for (;;) {
-        const std::size_t frames = static_cast<std::size_t>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(chunk), length.mostFrames() - done));
-        if (frames == 0)
+        const std::int64_t wanted = length.mostFrames() - done;
+        if (wanted <= 0)
             break;
-        source.fill(inputs, frames, done);
-        for (std::size_t offset = 0; offset < frames; offset += block) {
-            float* blockInputs[4];
-            float* blockOutputs[4];
-            for (std::size_t c = 0; c < 4; ++c) {
-                blockInputs[c] = inputs[c] + offset;
-                blockOutputs[c] = outputs[c] + offset;
-            }
-            host.processReplacing(blockInputs, blockOutputs, static_cast<int>(std::min(block, frames - offset)));
-        }
-        for (std::size_t i = 0; i < frames; ++i)
-            for (std::size_t c = 0; c < 4; ++c)
-                interleaved[4 * i + c] = outputs[c][i];
-        const std::size_t kept = length.take(interleaved.data(), frames, done);
-        if (analyse)
-            energy.add(interleaved.data(), kept);
+        // Directly, each chunk brings out as many frames as it takes in;
+        // through converters whole chunks go in until the output is complete.
+        const std::size_t frames = chain.converts()
+                                       ? chunk
+                                       : static_cast<std::size_t>(std::min<std::int64_t>(
+                                             static_cast<std::int64_t>(chunk), wanted));
+        source.fill(inputs, frames, fed);
+        fed += static_cast<std::int64_t>(frames);
+        chain.process(inputs, frames, pending);
+        const std::size_t ready = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(pending.size() / 4), wanted));
+        float* interleaved = pending.data();
+        const std::size_t kept = length.take(interleaved, ready, done);
         if (writer) {
             if (outputFormat.fuma)
-                ambixToFuma(interleaved.data(), kept);
+                ambixToFuma(interleaved, kept);
             if (outputFormat.integer)
-                clipping.add(interleaved.data(), kept);
-            writer->write(interleaved.data(), kept);
+                clipping.add(interleaved, kept);
+            writer->write(interleaved, kept);
         }
         done += static_cast<std::int64_t>(kept);
         progress.update(done, length.expectedFrames());
-        if (kept < frames)
+        if (kept < ready)
             break;
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(4 * kept));
     }
     progress.finish(static_cast<double>(done) / rate);
     host.suspend();
@@ -563,16 +588,21 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
          clippingReport(clipping, outputPath, outputFormat.fuma ? kFumaChannelNames : kAmbixChannelNames))
         messages.line(line);
 
-    if (analyse) {
+    if (options.impulse || plotFile) {
+        ImpulseResponseRequest request;
+        request.pluginPath = pluginPath;
+        for (const ResolvedSetting& setting : settings)
+            request.settings.emplace_back(setting.index, setting.value);
+        request.rate = rate;
+        request.tuning = options.tuning;
+        request.blockSize = options.blockSize;
+        request.impulse = source.impulse();
         const std::string title =
-            options.impulse
-                ? "Impulse response of Halvorin 2 (" + impulseDescription(options) + ", " +
-                      std::to_string(rate) + " Hz)"
-                : "Energy decay of " + baseNameOf(inputPath) + " through Halvorin 2 (" +
-                      std::to_string(rate) + " Hz)";
+            "Impulse response of Halvorin 2 (" + impulseDescription(options) + ", " + std::to_string(rate) +
+            " Hz" + (options.tuning == RenderTuning::Resample && rate != kTunedRate ? ", resampled" : "") +
+            (options.impulse ? "" : ", the settings of the render of " + baseNameOf(inputPath)) + ")";
         try {
-            reportDecay(energy, rate, title, settingsDescription(changed), plotFile.get(),
-                        static_cast<double>(done) / rate);
+            reportImpulseResponse(request, title, titleSettings(options, host, settings), plotFile.get());
             if (plotFile)
                 plotFile->commit();
         } catch (const ToolError& error) {
