@@ -26,6 +26,27 @@ apply() {
 }
 apply "$BUILD_DIR/lv2/bundles" build
 apply "$root/usr/lib/lv2" package
-cmp "$WORK_DIR/build.wav" "$WORK_DIR/package.wav" ||
-  fail "the packaged bundle renders other bits than the build tree's"
-echo "lv2apply renders the build tree's bits with the packaged bundle ($(stat -c %s "$WORK_DIR/package.wav") bytes)"
+
+# Where a WAV file's samples start, found by walking its chunks. lv2apply's
+# files carry a PEAK chunk with the time they were written, so two renders'
+# headers differ even when every sample is the same; the samples are what
+# is compared.
+samples_offset() {
+  local file=$1 offset=12 id size
+  while :; do
+    id=$(dd if="$file" bs=1 skip="$offset" count=4 2>/dev/null)
+    size=$(od -An --endian=little -t u4 -j $((offset + 4)) -N 4 "$file" | tr -d ' ')
+    [ -n "$size" ] || fail "$file has no data chunk"
+    if [ "$id" = data ]; then
+      [ "$size" -gt 0 ] || fail "$file holds no samples"
+      echo $((offset + 8))
+      return
+    fi
+    offset=$((offset + 8 + size + size % 2))
+  done
+}
+samples() { tail -c +$(($(samples_offset "$1") + 1)) "$1"; }
+cmp <(samples "$WORK_DIR/build.wav") <(samples "$WORK_DIR/package.wav") ||
+  fail "the packaged bundle renders other samples than the build tree's"
+echo "lv2apply renders the build tree's samples with the packaged bundle, bit for bit" \
+  "($(samples "$WORK_DIR/package.wav" | wc -c) bytes of samples)"
