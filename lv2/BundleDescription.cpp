@@ -124,7 +124,7 @@ void writeControlPort(std::ostringstream& out, std::uint32_t index, const Contro
         writeScalePoints(out, port.choices);
     if (const std::string_view unit = unitName(port.unit); !unit.empty())
         out << " ;\n\t\tunits:unit " << unit;
-    if (port.scale == PortScale::Decibel)
+    if (port.scale == PortScale::Shown && settingScale(port.setting).shownAs == ShownAs::Decibel)
         out << " ;\n\t\trdfs:comment \"At " << decimalText(port.minimum) << " dB or below: no signal.\"";
     out << "\n";
 }

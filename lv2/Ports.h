@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Setting.h"
+#include "SettingScale.h"
 
 #include <array>
 #include <cstdint>
@@ -24,11 +25,9 @@ inline constexpr std::uint32_t kNumPorts = kTuningPort + 1;
 // How a control port's own value becomes the normalised value the model's
 // setter takes (the VST2 plug-in's host value for the same setting).
 enum class PortScale {
-    Direct,   // the value itself
-    Percent,  // value / 100
-    Decibel,  // 10^(value / 20) / gainScale, 0 at or below the floor
-    Scatter,  // value / 0.5
-    Position, // (value + 100) / 200
+    Direct, // the value itself
+    Shown,  // the value the VST2 plug-in displays, mapped back by the settings'
+            // shared scale (kSettingScales); a level at or below the floor is 0
 };
 
 // How a host should offer the control.
@@ -47,9 +46,6 @@ struct ControlPort {
     float minimum;
     float maximum;
     float defaultValue;
-    // Decibel ports: the model's scale of the gain (the setter's value times
-    // this is the gain).
-    float gainScale;
     // Toggles and enumerations: the labels of 0 and 1.
     std::array<std::string_view, 2> choices;
 };
@@ -62,29 +58,29 @@ inline constexpr float kLevelFloorDb = -70.0f;
 // model as exactly the VST2 plug-in's default host values.
 inline constexpr std::array<ControlPort, kNumControlPorts> kControlPorts = {{
     {"mode", "Mode", Setting::Mode, PortKind::Toggle, PortUnit::None, PortScale::Direct,
-     0.0f, 1.0f, 0.0f, 0.0f, {"Normal", "Freeze"}},
+     0.0f, 1.0f, 0.0f, settingScale(Setting::Mode).choices},
     {"room_size", "Room size", Setting::RoomSize, PortKind::Continuous, PortUnit::None,
-     PortScale::Direct, 0.0f, 1.0f, 0.5f, 0.0f, {}},
+     PortScale::Direct, 0.0f, 1.0f, 0.5f, {}},
     {"damping", "Damping", Setting::Damp, PortKind::Continuous, PortUnit::Percent,
-     PortScale::Percent, 0.0f, 100.0f, 50.0f, 0.0f, {}},
+     PortScale::Shown, 0.0f, 100.0f, 50.0f, {}},
     {"spread", "Spread", Setting::Width, PortKind::Continuous, PortUnit::Percent,
-     PortScale::Percent, 0.0f, 100.0f, 100.0f, 0.0f, {}},
+     PortScale::Shown, 0.0f, 100.0f, 100.0f, {}},
     // 20 log10(3) and 20 log10(2): the top of each level is the model's
     // largest gain.
     {"wet_level", "Wet level", Setting::Wet, PortKind::Continuous, PortUnit::Decibel,
-     PortScale::Decibel, kLevelFloorDb, 9.542425f, 0.0f, 3.0f, {}},
+     PortScale::Shown, kLevelFloorDb, 9.542425f, 0.0f, {}},
     {"dry_level", "Dry level", Setting::Dry, PortKind::Continuous, PortUnit::Decibel,
-     PortScale::Decibel, kLevelFloorDb, 6.0206f, kLevelFloorDb, 2.0f, {}},
+     PortScale::Shown, kLevelFloorDb, 6.0206f, kLevelFloorDb, {}},
     {"method", "Reverb method", Setting::Method, PortKind::Enumeration, PortUnit::None,
-     PortScale::Direct, 0.0f, 1.0f, 1.0f, 0.0f, {"W Reverb", "A Format Scatterverb"}},
+     PortScale::Direct, 0.0f, 1.0f, 1.0f, settingScale(Setting::Method).choices},
     {"scatter", "Scatter coefficient", Setting::Scatter, PortKind::Continuous,
-     PortUnit::Coefficient, PortScale::Scatter, 0.0f, 0.5f, 0.5f, 0.0f, {}},
+     PortUnit::Coefficient, PortScale::Shown, 0.0f, 0.5f, 0.5f, {}},
     {"front_back", "Back<->Front", Setting::FrontBack, PortKind::Continuous, PortUnit::Percent,
-     PortScale::Position, -100.0f, 100.0f, 0.0f, 0.0f, {}},
+     PortScale::Shown, -100.0f, 100.0f, 0.0f, {}},
     {"left_right", "Left<->Right", Setting::LeftRight, PortKind::Continuous, PortUnit::Percent,
-     PortScale::Position, -100.0f, 100.0f, 0.0f, 0.0f, {}},
+     PortScale::Shown, -100.0f, 100.0f, 0.0f, {}},
     {"down_up", "Down<->Up", Setting::DownUp, PortKind::Continuous, PortUnit::Percent,
-     PortScale::Position, -100.0f, 100.0f, 0.0f, 0.0f, {}},
+     PortScale::Shown, -100.0f, 100.0f, 0.0f, {}},
 }};
 
 // The tuning port: an enumeration of the engine's two tunings. 0, the

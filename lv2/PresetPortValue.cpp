@@ -17,18 +17,10 @@ namespace {
 // the search.
 double inverseEstimate(const ControlPort& port, float setting)
 {
-    const double value = static_cast<double>(setting);
-    switch (port.scale) {
-    case PortScale::Direct: return value;
-    case PortScale::Percent: return value * 100.0;
-    case PortScale::Decibel:
-        if (value <= 0.0)
-            return static_cast<double>(port.minimum);
-        return 20.0 * std::log10(value * static_cast<double>(port.gainScale));
-    case PortScale::Scatter: return value * 0.5;
-    case PortScale::Position: return value * 200.0 - 100.0;
-    }
-    return value;
+    if (port.scale == PortScale::Direct)
+        return static_cast<double>(setting);
+    const double shown = shownFromSetting(port.setting, setting);
+    return std::isfinite(shown) ? shown : static_cast<double>(port.minimum); // no signal: the floor
 }
 
 bool sameBits(float a, float b)

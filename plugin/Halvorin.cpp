@@ -2,6 +2,7 @@
 
 #include "ApplySetting.h"
 #include "ParameterDisplay.h"
+#include "PluginIdentity.h"
 #include "TextCopy.h"
 
 #include <algorithm>
@@ -13,10 +14,6 @@ namespace {
 constexpr VstInt32 kNumInputs = 4;
 constexpr VstInt32 kNumOutputs = 4;
 constexpr VstInt32 kNumPrograms = 1;
-constexpr VstInt32 kUniqueId = vstFourCharacters('H', 'V', 'R', 'N');
-constexpr char kEffectName[] = "Halvorin 2";
-constexpr char kVendorString[] = "Quorlin";
-constexpr char kProductString[] = "Halvorin 2";
 constexpr char kDefaultProgramName[] = "Default";
 
 static_assert(sizeof(kEffectName) <= kVstMaxEffectNameLen);

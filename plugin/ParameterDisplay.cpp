@@ -2,9 +2,11 @@
 
 #include "NumberText.h"
 #include "ReverbTuning.h"
+#include "SettingScale.h"
 #include "TextCopy.h"
 
 #include <cmath>
+#include <string_view>
 
 namespace halvorin {
 namespace {
@@ -12,21 +14,22 @@ namespace {
 // The number-to-text operations are always asked for at most 4 characters.
 constexpr VstInt32 kDisplayDigits = 4;
 
-constexpr char kFreezeText[] = "Freeze";
-constexpr char kNormalText[] = "Normal";
-constexpr char kAFormatText[] = "A Format Scatterverb";
-constexpr char kWReverbText[] = "W Reverb";
-
-static_assert(sizeof(kAFormatText) <= kParameterTextCapacity &&
-              sizeof(kFreezeText) <= kParameterTextCapacity &&
-              sizeof(kNormalText) <= kParameterTextCapacity &&
-              sizeof(kWReverbText) <= kParameterTextCapacity &&
-              kDisplayDigits + 1 <= static_cast<VstInt32>(kParameterTextCapacity));
-
-void copySwitchText(float stored, const char* onText, const char* offText, char* text)
+constexpr bool choicesFit()
 {
-    // A stored value that does not compare (NaN) reads as off.
-    copyText(text, kParameterTextCapacity, stored >= kFreezeThreshold ? onText : offText);
+    for (std::size_t i = 0; i < kSettingScales.size(); ++i)
+        for (std::size_t c = 0; c < 2; ++c)
+            if (kSettingScales[i].choices[c].size() >= kParameterTextCapacity)
+                return false;
+    return kDisplayDigits + 1 <= static_cast<VstInt32>(kParameterTextCapacity);
+}
+static_assert(choicesFit(), "a choice's word would be cut");
+
+void copyChoiceText(float stored, const SettingScale& scale, char* text)
+{
+    // A stored value that does not compare (NaN) reads as the first word.
+    // The words are string literals, so their views end in a NUL.
+    const std::string_view word = scale.choices[stored >= kFreezeThreshold ? 1 : 0];
+    copyText(text, kParameterTextCapacity, word.data());
 }
 
 // A whole percentage, truncated toward zero.
@@ -53,36 +56,27 @@ float parameterReadback(VstInt32 index, float hostValue) noexcept
 void formatParameterDisplay(VstInt32 index, float hostValue, char* text) noexcept
 {
     const Setting setting = kParameters[index].setting;
+    const SettingScale& scale = settingScale(setting);
+    // Every display but a choice shows what the getter returns, scaled as
+    // the settings' shared table says: for room size, scatter and the levels
+    // that is the engine's own value.
     const float readback = parameterReadback(index, hostValue);
-    // Room size, wet, dry and scatter show the engine's value: the model's
-    // scaling applied to what its getter returns.
-    const float engineValue = storedSetting(setting, readback);
 
-    switch (index) {
-    case kMode:
-        copySwitchText(storedSetting(setting, hostValue), kFreezeText, kNormalText, text);
+    switch (scale.shownAs) {
+    case ShownAs::Choice:
+        copyChoiceText(storedSetting(setting, hostValue), scale, text);
         break;
-    case kReverbMethod:
-        copySwitchText(storedSetting(setting, hostValue), kAFormatText, kWReverbText, text);
+    case ShownAs::Number:
+        float2string(readback * scale.engineScale() + scale.engineOffset(), text, kDisplayDigits);
         break;
-    case kRoomSize:
-    case kScatterCoefficient:
-        float2string(engineValue, text, kDisplayDigits);
-        break;
-    case kDamping:
-    case kSpread:
+    case ShownAs::Percent:
         int2string(percent(readback), text, kDisplayDigits);
         break;
-    case kWetLevel:
-    case kDryLevel:
-        dB2string(engineValue, text, kDisplayDigits);
+    case ShownAs::Decibel:
+        dB2string(readback * scale.engineScale(), text, kDisplayDigits);
         break;
-    case kBackFront:
-    case kLeftRight:
-    case kDownUp:
+    case ShownAs::Position:
         int2string(axisPosition(readback), text, kDisplayDigits);
-        break;
-    default:
         break;
     }
 }

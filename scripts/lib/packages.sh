@@ -53,12 +53,15 @@ _install_packages() {
 
 # Debian has no sudo unless it was chosen at installation, so the hint says
 # how to do it as root and mentions sudo only where it is installed.
+# --no-install-recommends as the root path installs them: without it apt
+# pulls in far more than the packages named.
 install_hint() {
-  local hint="as root: apt-get install $*"
+  local command="apt-get install --no-install-recommends $*"
+  local hint="as root: $command"
   if command -v sudo >/dev/null 2>&1; then
-    hint="$hint (or: sudo apt-get install $*)"
+    hint="$hint (or: sudo $command)"
   else
-    hint="$hint (for example with: su -c 'apt-get install $*')"
+    hint="$hint (for example with: su -c '$command')"
   fi
   echo "$hint"
 }

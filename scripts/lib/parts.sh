@@ -11,13 +11,17 @@
 #                              it, naming them, and returns 1:
 #                                if optional_part "the X checks" pkg; then ...; fi
 #   note_part TEXT             adds a figure to the current part's summary line
+#   note_failure LINE...       adds lines (the tests that failed) to show under
+#                              the current part if the script stops in it
 #   finish_parts [COUNTS]      the closing summary: what ran, what did not and
 #                              why; its last line "Complete: COUNTS", or
 #                              "Incomplete, ..." when a part was skipped.
 #                              Under CI (CI=true) a skipped part is an error:
 #                              CI runs as root and must lose no part.
 #
-# A script that stops on an error names the part it stopped in.
+# A script that stops on an error still prints the summary: the parts that
+# finished, with their times and figures, then the part it stopped in with
+# what failed there; its last line names that part.
 
 _part_names=()
 _part_seconds=()
@@ -26,6 +30,7 @@ _skipped_names=()
 _skipped_reasons=()
 _parts_lost_under_ci=0
 _part_started=
+_failure_lines=()
 
 _end_part() {
   [ -n "$_part_started" ] || return 0
@@ -71,22 +76,40 @@ note_part() {
   _part_notes[-1]=$1
 }
 
+note_failure() {
+  _failure_lines+=("$@")
+}
+
 _minutes() {
   printf '%dm%02ds' $(($1 / 60)) $(($1 % 60))
 }
 
-finish_parts() {
-  local i counts=${1:-} skipped=${#_skipped_names[@]}
-  _end_part
+# The summary's lines for the parts; with an argument, the last part is the
+# one the script stopped in.
+_print_parts() {
+  local i last=$((${#_part_names[@]} - 1)) word
   echo
   echo "Summary:"
   for i in "${!_part_names[@]}"; do
-    printf '  ran      %-44s %7s  %s\n' "${_part_names[i]}" "$(_minutes "${_part_seconds[i]}")" "${_part_notes[i]}"
+    word=ran
+    [ -z "${1:-}" ] || [ "$i" -ne "$last" ] || word=stopped
+    printf '  %-8s %-44s %7s  %s\n' "$word" "${_part_names[i]}" "$(_minutes "${_part_seconds[i]}")" "${_part_notes[i]}"
   done
+  if [ -n "${1:-}" ]; then
+    for i in "${!_failure_lines[@]}"; do
+      printf '             %s\n' "${_failure_lines[i]}"
+    done
+  fi
   for i in "${!_skipped_names[@]}"; do
     printf '  skipped  %s: %s\n' "${_skipped_names[i]}" "${_skipped_reasons[i]}"
   done
   printf '  total    %-44s %7s\n' "" "$(_minutes "$SECONDS")"
+}
+
+finish_parts() {
+  local counts=${1:-} skipped=${#_skipped_names[@]}
+  _end_part
+  _print_parts
   if [ "$skipped" -eq 0 ]; then
     echo "Complete${counts:+: $counts}"
     return 0
@@ -102,7 +125,8 @@ finish_parts() {
 _parts_on_exit() {
   local status=$?
   if [ "$status" -ne 0 ] && [ -n "$_part_started" ]; then
-    echo >&2
+    _end_part
+    _print_parts stopped >&2
     echo "Stopped in: ${_part_names[-1]} (exit status $status)" >&2
   fi
 }

@@ -39,7 +39,7 @@ TEST(Lv2PresetsAndTheRenderTool, EveryPresetRendersTheSameBitsAsTheToolWithThePr
     for (const FactoryPreset& preset : kFactoryPresets) {
         SCOPED_TRACE(std::string(preset.name));
         const render::test::ToolRun run = render::test::runTool(
-            {"--plugin", HALVORIN_PLUGIN_PATH, "--quiet", "--block", std::to_string(kBlockFrames), "--tail",
+            {"--plugin", HALVORIN_PLUGIN_PATH, "--quiet", "--overwrite", "--block", std::to_string(kBlockFrames), "--tail",
              kTailSeconds, "--format", "float", "--preset", std::string(preset.name), folder.file("in.wav"),
              folder.file("out.wav")});
         ASSERT_EQ(run.exitCode, 0) << run.err;

@@ -35,7 +35,7 @@ TEST(CommandLine, DefaultsForAPlainRender)
 TEST(CommandLine, ValuesInEitherSpellingAndRepeatedSettingsInOrder)
 {
     const RenderOptions options = parseCommandLine(
-        {"--block=64", "--tail", "0.25", "--set", "Room size=0.9", "--set=4=1", "--set", "room size=0",
+        {"--block=64", "--tail", "0.25", "--set-host", "Room size=0.9", "--set-host=4=1", "--set-host", "room size=0",
          "--plugin", "lib/Other.so", "--format", "pcm24", "--plot=p.png", "-q", "--tuning", "resample",
          "in.flac", "out.caf"});
     EXPECT_EQ(options.blockSize, 64);
@@ -56,19 +56,29 @@ TEST(CommandLine, ValuesInEitherSpellingAndRepeatedSettingsInOrder)
     EXPECT_EQ(parseCommandLine({"a.wav", "b.wav"}).tuning, RenderTuning::Plugin);
 }
 
-TEST(CommandLine, ValuesWithAUnitOrAWordWaitForThePluginsDisplays)
+TEST(CommandLine, EverySetWaitsForThePluginAndKeepsItsPlaceAmongTheHostValues)
 {
     const RenderOptions options = parseCommandLine(
-        {"--set", "Wet level=-6 dB", "--set", "Mode=Freeze", "--set", "Dry level=-oo", "--set", "2=50%",
-         "--tail", "auto", "in.wav", "out.wav"});
-    ASSERT_EQ(options.settings.size(), 4u);
-    for (const ParameterSetting& setting : options.settings)
-        EXPECT_FALSE(setting.hostValue) << setting.parameter;
+        {"--set", "Wet level=-6 dB", "--set", "Mode=Freeze", "--set-host", "Mode=0", "--set", "Dry level=-oo",
+         "--set", "2=50", "--tail", "auto", "in.wav", "out.wav"});
+    ASSERT_EQ(options.settings.size(), 5u);
     EXPECT_EQ(options.settings[0].displayText, "-6 dB");
     EXPECT_EQ(options.settings[1].displayText, "Freeze");
-    EXPECT_EQ(options.settings[2].displayText, "-oo");
-    EXPECT_EQ(options.settings[3].displayText, "50%");
+    EXPECT_EQ(options.settings[2].hostValue, 0.0f);
+    EXPECT_EQ(options.settings[3].displayText, "-oo");
+    EXPECT_EQ(options.settings[4].displayText, "50"); // a bare number is a display too
+    for (const std::size_t i : {0u, 1u, 3u, 4u})
+        EXPECT_FALSE(options.settings[i].hostValue) << i;
     EXPECT_FALSE(options.tailSeconds);
+}
+
+TEST(CommandLine, ReplacingAnOutputAndTakingAmbixAreAskedForOnly)
+{
+    const RenderOptions plain = parseCommandLine({"in.amb", "out.wav"});
+    EXPECT_FALSE(plain.overwrite || plain.ambix);
+    for (const std::string option : {"--overwrite", "-y"})
+        EXPECT_TRUE(parseCommandLine({option, "in.wav", "out.wav"}).overwrite) << option;
+    EXPECT_TRUE(parseCommandLine({"--ambix", "in.amb", "out.wav"}).ambix);
 }
 
 TEST(CommandLine, NewerOptions)
@@ -212,10 +222,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"--tail", "nan", "a.wav", "b.wav"}, "--tail takes auto or seconds"},
         BadCommandLine{{"--set", "Room size", "a.wav", "b.wav"}, "--set takes NAME=VALUE"},
         BadCommandLine{{"--set", "=0.5", "a.wav", "b.wav"}, "--set takes NAME=VALUE"},
-        BadCommandLine{{"--set", "Room size=1.5", "a.wav", "b.wav"}, "is outside 0..1"},
-        BadCommandLine{{"--set", "Room size=-0.1", "a.wav", "b.wav"}, "is outside 0..1"},
+        BadCommandLine{{"--set-host", "Room size=1.5", "a.wav", "b.wav"}, "the host value 1.5 is not a number from 0 to 1"},
+        BadCommandLine{{"--set-host", "Room size=-0.1", "a.wav", "b.wav"}, "is not a number from 0 to 1"},
+        BadCommandLine{{"--set-host", "Room size=-6 dB", "a.wav", "b.wav"}, "is not a number from 0 to 1"},
         BadCommandLine{{"--set", "Room size=", "a.wav", "b.wav"}, "no value after '='"},
-        BadCommandLine{{"--set", "Room size=inf", "a.wav", "b.wav"}, "is outside 0..1"},
+        BadCommandLine{{"--set-host", "Room size=inf", "a.wav", "b.wav"}, "is not a number from 0 to 1"},
         BadCommandLine{{"--tail", "autumn", "a.wav", "b.wav"}, "--tail takes auto or seconds"},
         BadCommandLine{{"--preset", "No Such Preset", "a.wav", "b.wav"}, "no factory preset 'No Such Preset'; there are "},
         BadCommandLine{{"--rate", "96000", "a.wav", "b.wav"}, "a file keeps its own rate"},
@@ -232,6 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"--impulse", "in.wav", "out.wav"}, "--impulse takes one file name"},
         BadCommandLine{{"--impulse", "--fuma", "ir.wav"}, "--impulse reads none"},
         BadCommandLine{{"--mono", "--fuma", "a.wav", "b.wav"}, "exclude each other"},
+        BadCommandLine{{"--ambix", "--fuma", "a.amb", "b.wav"}, "--ambix and --fuma exclude each other"},
+        BadCommandLine{{"--impulse", "--ambix", "ir.wav"}, "--ambix describes an input file"},
         BadCommandLine{{"--list", "a.wav"}, "--list takes no file names"}));
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "BatchProgress.h"
 #include "ProgressBar.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,40 @@ TEST(ProgressBar, FitsTheTerminalHoweverNarrow)
             EXPECT_NE(lines.back().find("100%"), std::string::npos) << lines.back();
         }
     }
+}
+
+TEST(BatchProgress, OneBarForAllTheFilesWithHowManyAreDoneThenOneSummaryForAllTheAudio)
+{
+    Captured out;
+    ProgressBar bar(out.stream, true, 100, [&] { return out.now; });
+    std::mutex lock;
+    BatchProgress batch(bar, 4, lock);
+    out.now = 1.2;
+    batch.fileProgress(0, 0.5);
+    out.now = 1.35;
+    batch.fileProgress(1, 0.5); // a quarter of the batch in 1.35 s
+    out.now = 1.5;
+    batch.fileDone(0, 10.0);
+    out.now = 1.65;
+    batch.fileDone(1, 20.0); // half of it in 1.65 s
+    const std::string drawn = out.contents();
+    EXPECT_NE(drawn.find("]  25% 0 of 4 files, 0:04 left"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("]  50% 2 of 4 files, 0:02 left"), std::string::npos) << drawn;
+    EXPECT_EQ(drawn.find('\n'), std::string::npos);
+    {
+        // A line written meanwhile takes the bar off first; the next update draws it again.
+        const std::lock_guard held(lock);
+        batch.eraseLocked();
+    }
+    EXPECT_EQ(out.contents().substr(drawn.size()), "\r\033[K");
+    out.now = 1.8;
+    batch.fileDone(2, 5.0);
+    out.now = 2.0;
+    batch.fileDone(3, 5.0);
+    batch.finish();
+    const std::vector<std::string> lines = visibleLines(out.contents());
+    EXPECT_EQ(lines.back(), "halvorin-render: 40.0 s of audio in 2.0 s, 20.0x real time");
+    EXPECT_NE(lines[lines.size() - 2].find("100% 4 of 4 files"), std::string::npos) << lines[lines.size() - 2];
 }
 
 TEST(ProgressBar, DisabledDrawsNothingHoweverLong)

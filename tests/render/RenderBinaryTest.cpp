@@ -40,8 +40,8 @@ TEST(RenderWithProbe, HostCallsBlocksAndSettingsReachThePlugin)
     writeSound(folder.file("in.wav"), ambixSound(1000, 48000));
     // Back<->Front at 1 switches the probe to reporting; Level, named in
     // another case, is what it reports once opened and resumed.
-    const ToolRun run = runTool({"--plugin", kProbe, "--block", "300", "--tail", "0.01", "--set",
-                                 "back<->front=1", "--set", "LEVEL=0.5", folder.file("in.wav"),
+    const ToolRun run = runTool({"--plugin", kProbe, "--block", "300", "--tail", "0.01", "--set-host",
+                                 "back<->front=1", "--set-host", "LEVEL=0.5", folder.file("in.wav"),
                                  folder.file("out.wav")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // 48 kHz renders, with one line saying the reverb is tuned for 44.1 kHz,
@@ -50,7 +50,8 @@ TEST(RenderWithProbe, HostCallsBlocksAndSettingsReachThePlugin)
     EXPECT_EQ(run.err.rfind("halvorin-render: warning: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find("48000 Hz"), std::string::npos);
     EXPECT_NE(run.err.find("44100 Hz"), std::string::npos);
-    EXPECT_NE(run.err.find("\nhalvorin-render: Back<->Front = 1 (1.000%)\nhalvorin-render: Level = 0.5 (0.500)\n"),
+    EXPECT_NE(run.err.find("\nhalvorin-render: Back<->Front = host value 1 (display 1.000%)\n"
+                           "halvorin-render: Level = host value 0.5 (display 0.500)\n"),
               std::string::npos) << run.err;
 
     const Sound out = readSound(folder.file("out.wav"));
@@ -98,7 +99,7 @@ TEST(RenderWithProbe, SettingByIndexAndIntegerOutput)
     ScratchFolder folder;
     const Sound in = ambixSound(200);
     writeSound(folder.file("in.wav"), in);
-    const ToolRun run = runTool({"--plugin", kProbe, "--tail", "0", "--set", "0=0.25", "--format",
+    const ToolRun run = runTool({"--plugin", kProbe, "--tail", "0", "--set-host", "0=0.25", "--format",
                                  "pcm24", folder.file("in.wav"), folder.file("out.aiff")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Sound out = readSound(folder.file("out.aiff"));
@@ -174,11 +175,16 @@ TEST(RenderWithProbe, FumaIsDetectedByItsFlagOrForcedAndGoesBackOutAsFuma)
     plain.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     plain.bFormatFlag = false;
     writeSound(folder.file("plain.wav"), plain);
+    // What sox writes for -t amb with float samples: extensible, no flag.
+    Sound unflagged = flagged;
+    unflagged.bFormatFlag = false;
+    writeSound(folder.file("unflagged.amb"), unflagged);
 
-    // By its flag; then forced, for a file without one.
+    // By its flag; forced, for a file without one; by the name .amb alone.
     const std::vector<std::vector<std::string>> runs = {
         {folder.file("flagged.amb"), folder.file("out1.wav")},
-        {"--fuma", folder.file("plain.wav"), folder.file("out2.wav")}};
+        {"--fuma", folder.file("plain.wav"), folder.file("out2.wav")},
+        {folder.file("unflagged.amb"), folder.file("out4.wav")}};
     for (std::size_t r = 0; r < runs.size(); ++r) {
         std::vector<std::string> arguments = {"--plugin", kProbe, "--tail", "0"};
         arguments.insert(arguments.end(), runs[r].begin(), runs[r].end());
@@ -190,6 +196,21 @@ TEST(RenderWithProbe, FumaIsDetectedByItsFlagOrForcedAndGoesBackOutAsFuma)
         EXPECT_TRUE(out.bFormatFlag);
         EXPECT_EQ(out.format, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT);
         EXPECT_EQ(bitsOf(out.samples), bitsOf(fumaRoundTrip(flagged.samples)));
+    }
+    const ToolRun byName = runTool({"--plugin", kProbe, "--tail", "0", "--quiet", folder.file("unflagged.amb"),
+                                    folder.file("out5.wav")});
+    EXPECT_EQ(byName.err, "halvorin-render: warning: " + folder.file("unflagged.amb") +
+                              " has no B-format flag; read as FuMa (W, X, Y, Z; W at -3 dB) since it is named "
+                              ".amb, and written back as FuMa (--ambix if AmbiX)\n");
+    // --ambix overrides the name and the flag alike: the channels pass as they are.
+    for (const std::string name : {"unflagged.amb", "flagged.amb"}) {
+        const ToolRun ambix = runTool({"--plugin", kProbe, "--tail", "0", "--quiet", "-y", "--ambix",
+                                       folder.file(name), folder.file("out6.wav")});
+        ASSERT_EQ(ambix.exitCode, 0) << ambix.err;
+        EXPECT_EQ(ambix.err, "") << name;
+        const Sound out = readSound(folder.file("out6.wav"));
+        EXPECT_FALSE(out.bFormatFlag) << name;
+        EXPECT_EQ(bitsOf(out.samples), bitsOf(flagged.samples)) << name;
     }
     // The flag survives plain AmbiX input only when asked for by .amb, which
     // is FuMa by definition; --quiet drops the note.
@@ -255,17 +276,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RenderWithProbe, ListPrintsEachParameterAsThePluginReportsIt)
 {
-    const ToolRun run = runTool({"--plugin", kProbe, "--list", "--set", "room SIZE=0.75"});
+    const ToolRun run = runTool({"--plugin", kProbe, "--list", "--set-host", "room SIZE=0.75"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "index  name          label  value  display\n"
-                       "0      Level         x      1      1.000\n"
-                       "1      Room size     size   0.75   0.750\n"
-                       "2      Back<->Front  %      0.5    0.500\n"
+    // Another plug-in's displays mean nothing the tool knows: no true
+    // values, and host values only.
+    EXPECT_EQ(run.out, "index  name          label  host value  display\n"
+                       "0      Level         x      1           1.000\n"
+                       "1      Room size     size   0.75        0.750\n"
+                       "2      Back<->Front  %      0.5         0.500\n"
                        "\n"
-                       "--set NAME=VALUE takes a bare number as the host value 0..1, or:\n"
-                       "  Level         only a host value 0..1 (its display, 0.000 to 1.000, has no unit to tell it from one)\n"
-                       "  Room size     only a host value 0..1 (its display, 0.000 to 1.000, has no unit to tell it from one)\n"
-                       "  Back<->Front  a host value 0..1 or a display from 0.000% to 1.000%\n" +
+                       "The tool reads the displays of Halvorin 2 only: set these parameters with\n"
+                       "--set-host NAME=VALUE, the host value 0..1 that automation stores.\n" +
                        presetListing());
     EXPECT_EQ(run.err, "");
 }
@@ -339,7 +360,11 @@ TEST_P(RenderFailure, SaysWhatInOneLineAndLeavesNoOutputOrAnEarlierOneIntact)
             writeText(folder.file("plot.png"), "earlier plot");
         }
         const std::vector<std::string> before = folder.entries();
-        const ToolRun run = runTool(substitute(c.arguments, folder), c.environment);
+        // With --overwrite, so that the failure under test is what stops it.
+        std::vector<std::string> arguments = substitute(c.arguments, folder);
+        if (earlierOutput)
+            arguments.insert(arguments.begin(), "--overwrite");
+        const ToolRun run = runTool(arguments, c.environment);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
         EXPECT_EQ(run.err.rfind("halvorin-render: ", 0), 0u) << run.err;
         EXPECT_EQ(lineCount(run.err), 1) << run.err;
@@ -363,11 +388,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RenderFailure,
     testing::Values(
         FailureCase{"UnknownOption", {"--plugin", "@probe", "--loud", "@in4.wav", "@out.wav"}, 2, "unknown option --loud"},
-        FailureCase{"ValueAboveOne", {"--plugin", "@probe", "--set", "level=2", "@in4.wav", "@out.wav"}, 2, "outside 0..1"},
-        FailureCase{"ValueNotADisplay", {"--plugin", "@probe", "--set", "level=loud", "@in4.wav", "@out.wav"}, 2, "--set Level=loud: no host value shows that; Level takes only a host value 0..1"},
-        FailureCase{"UnitThePluginDoesNotShow", {"--plugin", "@probe", "--set", "level=-6dB", "@in4.wav", "@out.wav"}, 2, "--set Level=-6dB: it shows no dB"},
-        FailureCase{"UnknownParameterName", {"--plugin", "@probe", "--set", "loudness=0.5", "@in4.wav", "@out.wav"}, 2, "no parameter 'loudness'"},
-        FailureCase{"UnknownParameterIndex", {"--plugin", "@probe", "--set", "3=0.5", "@in4.wav", "@out.wav"}, 2, "no parameter '3'"},
+        FailureCase{"HostValueAboveOne", {"--plugin", "@probe", "--set-host", "level=2", "@in4.wav", "@out.wav"}, 2, "--set-host level=2: the host value 2 is not a number from 0 to 1"},
+        FailureCase{"DisplayOfAnotherPlugin", {"--plugin", "@probe", "--set", "level=0.5", "@in4.wav", "@out.wav"}, 2, "--set Level=0.5: the tool reads displays of Halvorin 2 only; give the host value 0..1 with --set-host \"Level=VALUE\""},
+        FailureCase{"UnknownParameterName", {"--plugin", "@probe", "--set-host", "loudness=0.5", "@in4.wav", "@out.wav"}, 2, "no parameter 'loudness'"},
+        FailureCase{"UnknownParameterIndex", {"--plugin", "@probe", "--set-host", "3=0.5", "@in4.wav", "@out.wav"}, 2, "no parameter '3'"},
         FailureCase{"UnknownOutputType", {"--plugin", "@probe", "@in4.wav", "@out.mp3"}, 2, "cannot tell the file type"},
         FailureCase{"MissingInput", {"--plugin", "@probe", "@missing.wav", "@out.wav"}, 1, "missing.wav: No such file or directory"},
         FailureCase{"InputIsAFolder", {"--plugin", "@probe", "@folder.wav", "@out.wav"}, 1, "it is a folder"},
@@ -417,7 +441,7 @@ TEST_P(RenderInterrupted, RemovesItsTemporaryFileAndKeepsTheEarlierOutput)
     writeSound(folder.file("in.wav"), ambixSound(100));
     writeText(folder.file("out.wav"), "earlier output");
     // An hour of tail: far longer than the test waits.
-    const int child = startTool({"--plugin", kProbe, "--tail", "3600", folder.file("in.wav"),
+    const int child = startTool({"--plugin", kProbe, "--overwrite", "--tail", "3600", folder.file("in.wav"),
                                  folder.file("out.wav")});
     // Wait until audio is being written into the temporary file.
     bool writing = false;
@@ -533,22 +557,22 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ExactCase{"Defaults", Source::Ambix, 44100, 512, 0.1, {}, {}},
         ExactCase{"SettingsByNameAndIndexWithAShortLastBlock", Source::Ambix, 44100, 100, 0.05,
-                  {"--set", "room size=0.9", "--set", "4=0.6", "--set", "REVERB METHOD=0", "--set",
-                   "Back<->Front=0.8", "--set", "Dry level=0.5"},
+                  {"--set-host", "room size=0.9", "--set-host", "4=0.6", "--set-host", "REVERB METHOD=0",
+                   "--set-host", "Back<->Front=0.8", "--set-host", "Dry level=0.5"},
                   {{1, 0.9f}, {4, 0.6f}, {6, 0.0f}, {8, 0.8f}, {5, 0.5f}}},
         ExactCase{"Mono", Source::Mono, 44100, 512, 0.1, {"--mono"}, {}},
         ExactCase{"Fuma", Source::Fuma, 44100, 333, 0.1, {}, {}},
         ExactCase{"At48kHz", Source::Ambix, 48000, 256, 0.1, {}, {}},
         ExactCase{"Impulse", Source::Impulse, 44100, 512, 0.2, {"--impulse"}, {}},
         ExactCase{"ImpulseFromTheLeft", Source::Impulse, 44100, 64, 0.2,
-                  {"--impulse-direction", "90,0", "--set", "wet level=1", "--set", "Spread=0.3"},
+                  {"--impulse-direction", "90,0", "--set-host", "wet level=1", "--set", "Spread=30"},
                   {{4, 1.0f}, {3, 0.3f}},
                   {1, 1, 0, 0}}),
     caseName<ExactCase>);
 
 TEST(RenderWithThePlugin, ListShowsWhatThePluginReports)
 {
-    const ToolRun run = runTool({"--plugin", kPlugin, "--list", "--set", "dry level=0.5", "--set", "8=0.75"});
+    const ToolRun run = runTool({"--plugin", kPlugin, "--list", "--set-host", "dry level=0.5", "--set-host", "8=0.75"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<ParameterReport> direct = parametersOf({{5, 0.5f}, {8, 0.75f}});
     std::istringstream lines(run.out);
@@ -556,7 +580,8 @@ TEST(RenderWithThePlugin, ListShowsWhatThePluginReports)
     std::getline(lines, header);
     // Columns start where the header's words start; names hold spaces.
     const std::size_t name = header.find("name"), label = header.find("label"),
-                      value = header.find("value"), display = header.find("display");
+                      value = header.find("host value"), shown = header.find("true value"),
+                      display = header.find("display");
     ASSERT_EQ(header.substr(0, 5), "index");
     const auto field = [](const std::string& line, std::size_t from, std::size_t to) {
         std::string text = line.substr(from, to == std::string::npos ? std::string::npos : to - from);
@@ -570,7 +595,7 @@ TEST(RenderWithThePlugin, ListShowsWhatThePluginReports)
         EXPECT_EQ(field(line, 0, name), std::to_string(row));
         EXPECT_EQ(field(line, name, label), direct[row].name);
         EXPECT_EQ(field(line, label, value), direct[row].label);
-        EXPECT_EQ(std::strtof(field(line, value, display).c_str(), nullptr), direct[row].value) << line;
+        EXPECT_EQ(std::strtof(field(line, value, shown).c_str(), nullptr), direct[row].value) << line;
         EXPECT_EQ(line.size() > display ? line.substr(display) : "", direct[row].display);
     }
     EXPECT_EQ(row, 11u);

@@ -32,13 +32,13 @@ TEST(RenderTailAuto, EndsAHundredMillisecondsAfterTheLastLoudSampleOnceTheInputI
     writeSound(folder.file("fading.wav"), fading);
     for (const std::string name : {"loud.wav", "fading.wav"}) {
         SCOPED_TRACE(name);
-        const ToolRun run = runTool({"--plugin", kProbe, folder.file(name), folder.file("out.wav")});
+        const ToolRun run = runTool({"--plugin", kProbe, "-y", folder.file(name), folder.file("out.wav")});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(readSound(folder.file("out.wav")).frames(), 1000 + 4410);
     }
     // A number keeps its meaning: no tail at all.
-    const ToolRun fixed = runTool({"--plugin", kProbe, "--tail", "0", folder.file("loud.wav"), folder.file("out.wav")});
+    const ToolRun fixed = runTool({"--plugin", kProbe, "-y", "--tail", "0", folder.file("loud.wav"), folder.file("out.wav")});
     ASSERT_EQ(fixed.exitCode, 0) << fixed.err;
     EXPECT_EQ(readSound(folder.file("out.wav")).frames(), 1000);
 }
@@ -48,7 +48,7 @@ TEST(RenderTailAuto, StopsAfterSixtySecondsOfTailWithAWarningWhenTheOutputNeverD
     ScratchFolder folder;
     // Reporting, the probe writes the same figures into every sample: a
     // reverb that never decays, like one in Freeze.
-    const ToolRun run = runTool({"--plugin", kProbe, "--quiet", "--impulse", "--rate", "1000", "--set",
+    const ToolRun run = runTool({"--plugin", kProbe, "--quiet", "--impulse", "--rate", "1000", "--set-host",
                                  "back<->front=1", folder.file("ir.wav")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("warning: the reverb was still above -90 dBFS after 60 s of tail (Freeze never "
@@ -59,6 +59,19 @@ TEST(RenderTailAuto, StopsAfterSixtySecondsOfTailWithAWarningWhenTheOutputNeverD
 
 // --- On a terminal ------------------------------------------------------------
 
+// The whole of what the terminal received is the one summary line, "N s of
+// audio in T s, Sx real time"; the terminal turns its newline into CR LF.
+void expectOnlyTheSummaryLine(const std::string& received, const std::string& secondsOfAudio)
+{
+    double taken = -1.0, speed = -1.0;
+    int end = 0;
+    const std::string format = "halvorin-render: " + secondsOfAudio + " s of audio in %lf s, %lfx real time%n";
+    EXPECT_EQ(std::sscanf(received.c_str(), format.c_str(), &taken, &speed, &end), 2) << received;
+    EXPECT_GE(taken, 0.0);
+    EXPECT_GT(speed, 0.0);
+    EXPECT_EQ(received.substr(static_cast<std::size_t>(end)), "\r\n") << received;
+}
+
 TEST(RenderOnATerminal, EndsWithOneLineOfSecondsOfAudioTimeTakenAndSpeed)
 {
     ScratchFolder folder;
@@ -66,19 +79,41 @@ TEST(RenderOnATerminal, EndsWithOneLineOfSecondsOfAudioTimeTakenAndSpeed)
     const ToolRun run = runToolOnTerminal(
         {"--plugin", kProbe, "--tail", "1", folder.file("in.wav"), folder.file("out.wav")}, 60);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    // The terminal turns the newline into CR LF.
-    double taken = -1.0, speed = -1.0;
-    int end = 0;
-    EXPECT_EQ(std::sscanf(run.err.c_str(), "halvorin-render: 2.0 s of audio in %lf s, %lfx real time%n", &taken,
-                          &speed, &end),
-              2) << run.err;
-    EXPECT_GE(taken, 0.0);
-    EXPECT_GT(speed, 0.0);
-    EXPECT_EQ(run.err.substr(static_cast<std::size_t>(end)), "\r\n") << run.err;
+    expectOnlyTheSummaryLine(run.err, "2.0");
     const ToolRun quiet = runToolOnTerminal(
-        {"--plugin", kProbe, "--quiet", folder.file("in.wav"), folder.file("out.wav")}, 60);
+        {"--plugin", kProbe, "--quiet", "-y", folder.file("in.wav"), folder.file("out.wav")}, 60);
     ASSERT_EQ(quiet.exitCode, 0);
     EXPECT_EQ(quiet.err, "");
+}
+
+TEST(RenderOnATerminal, ABatchEndsWithTheSameSummaryLineForAllItsAudio)
+{
+    ScratchFolder folder;
+    std::vector<std::string> arguments = {"--plugin", kProbe, "--tail", "0.5", "-j", "2", "--output-dir",
+                                          folder.file("out")};
+    for (const std::string name : {"a.wav", "b.wav", "c.wav"}) {
+        writeSound(folder.file(name), ambixSound(22050));
+        arguments.push_back(folder.file(name));
+    }
+    const ToolRun run = runToolOnTerminal(arguments, 80);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // No line per file: the bar (drawn after a second) stands for them.
+    expectOnlyTheSummaryLine(run.err, "3.0");
+}
+
+TEST(ExampleSound, AnswersHelpAndTakesNoOptionForAFileName)
+{
+    ScratchFolder folder;
+    const ToolRun help = runProgram(HALVORIN_EXAMPLE_SOUND_BINARY, {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("halvorin-example-sound OUTPUT.wav [AZIMUTH,ELEVATION]\n", 0), 0u) << help.out;
+    EXPECT_FALSE(exists("--help"));
+    const ToolRun mistyped = runProgram(HALVORIN_EXAMPLE_SOUND_BINARY, {"--hepl"});
+    EXPECT_EQ(mistyped.exitCode, 2);
+    EXPECT_EQ(mistyped.err, "halvorin-example-sound: unknown option --hepl (see --help)\n");
+    const ToolRun written = runProgram(HALVORIN_EXAMPLE_SOUND_BINARY, {folder.file("phrase.wav"), "90,0"});
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_EQ(readSound(folder.file("phrase.wav")).frames(), 70560); // 1.6 s
 }
 
 TEST(RenderVersion, PrintsTheToolsVersion)
@@ -111,7 +146,7 @@ TEST(RenderMonoDirection, EncodesTheSourceAsAPlaneWave)
                                static_cast<float>(std::sin(45 * degree)),
                                static_cast<float>(std::cos(30 * degree) * std::cos(45 * degree))}}) {
         SCOPED_TRACE(c.direction);
-        const ToolRun run = runTool({"--plugin", kProbe, "--tail", "0", "--mono-direction", c.direction,
+        const ToolRun run = runTool({"--plugin", kProbe, "-y", "--tail", "0", "--mono-direction", c.direction,
                                      folder.file("mono.wav"), folder.file("out.wav")});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const Sound out = readSound(folder.file("out.wav"));
@@ -130,7 +165,7 @@ TEST(RenderRate, IsTheHostRateOfAnImpulseRender)
 {
     ScratchFolder folder;
     // Back<->Front at 1 makes the probe report the sample rate in Y.
-    const ToolRun run = runTool({"--plugin", kProbe, "--impulse", "--rate", "96000", "--tail", "0.01", "--set",
+    const ToolRun run = runTool({"--plugin", kProbe, "--impulse", "--rate", "96000", "--tail", "0.01", "--set-host",
                                  "back<->front=1", folder.file("ir.wav")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("warning: rendering at 96000 Hz; the reverb is tuned for 44100 Hz"), std::string::npos)
@@ -162,8 +197,7 @@ TEST(RenderSeveralInputs, EachIntoTheFolderUnderItsOwnNameTheSameAsAloneAndAFail
     }
     const ToolRun run = runTool(arguments);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("halvorin-render: " + folder.file("stereo.wav") + ": " + folder.file("stereo.wav") +
-                           " has 2 channels"),
+    EXPECT_NE(run.err.find("halvorin-render: " + folder.file("stereo.wav") + " has 2 channels"),
               std::string::npos) << run.err;
     EXPECT_NE(run.err.find("halvorin-render: 1 of 6 files failed\n"), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
@@ -183,11 +217,23 @@ TEST(RenderSeveralInputs, EachIntoTheFolderUnderItsOwnNameTheSameAsAloneAndAFail
             << name;
     }
 
-    // All good: status 0. Two inputs of one name would collide: refused.
-    EXPECT_EQ(runTool({"--plugin", kProbe, "--tail", "0", "--output-dir", folder.file("out"), folder.file("in0.wav"),
-                       folder.file("in1.wav")})
-                  .exitCode,
-              0);
+    // Outputs there already are refused file by file, each named, unless
+    // the user asks to replace them; all good: status 0. Two inputs of one
+    // name would collide: refused.
+    // The folder with a slash, as people type it: the outputs named once with it.
+    const std::vector<std::string> again = {"--plugin", kProbe, "--tail", "0", "--output-dir", folder.file("out/"),
+                                            folder.file("in0.wav"), folder.file("in1.wav")};
+    const std::string before = readText(folder.file("out/in0.wav"));
+    const ToolRun refused = runTool(again);
+    EXPECT_EQ(refused.exitCode, 2);
+    for (const std::string name : {"in0.wav", "in1.wav"})
+        EXPECT_NE(refused.err.find("the output " + folder.file("out/" + name) +
+                                   " exists already; give --overwrite (or -y) to replace it"),
+                  std::string::npos) << refused.err;
+    EXPECT_EQ(readText(folder.file("out/in0.wav")), before);
+    std::vector<std::string> replacing = again;
+    replacing.push_back("--overwrite");
+    EXPECT_EQ(runTool(replacing).exitCode, 0);
     const ToolRun collision = runTool({"--plugin", kProbe, "--output-dir", out.path(), folder.file("in0.wav"),
                                        folder.file("out/in0.wav")});
     EXPECT_EQ(collision.exitCode, 2);

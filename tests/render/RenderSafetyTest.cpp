@@ -163,25 +163,77 @@ TEST(RenderPlot, RefusesANameThatIsNotAPngSoNoWavIsOverwritten)
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"ir.wav"});
 }
 
+// --- An output that exists -----------------------------------------------------
+
+TEST(RenderRefuses, AnExistingOutputOrPlotUnlessAskedToReplaceIt)
+{
+    // Two takes, as a glob matching both gives them: the second is no output.
+    ScratchFolder folder;
+    writeSound(folder.file("take1.wav"), ambixSound(100, 44100, 1));
+    writeSound(folder.file("take2.wav"), ambixSound(100, 44100, 2));
+    const std::string take2 = readText(folder.file("take2.wav"));
+    const ToolRun refused = runTool({"--plugin", kProbe, folder.file("take1.wav"), folder.file("take2.wav")});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.err, "halvorin-render: the output " + folder.file("take2.wav") +
+                               " exists already; give --overwrite (or -y) to replace it\n");
+    EXPECT_EQ(readText(folder.file("take2.wav")), take2);
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"take1.wav", "take2.wav"}));
+
+    writeText(folder.file("ir.png"), "an earlier picture");
+    const ToolRun plot = runTool({"--plugin", kProbe, "--impulse", "--plot", folder.file("ir.png")});
+    EXPECT_EQ(plot.exitCode, 2);
+    EXPECT_NE(plot.err.find("the plot " + folder.file("ir.png") + " exists already"), std::string::npos) << plot.err;
+    EXPECT_EQ(readText(folder.file("ir.png")), "an earlier picture");
+
+    for (const std::string option : {"--overwrite", "-y"}) {
+        SCOPED_TRACE(option);
+        writeText(folder.file("out.wav"), "an earlier render");
+        const ToolRun replaced = runTool({"--plugin", kProbe, "--quiet", "--tail", "0", option,
+                                          folder.file("take1.wav"), folder.file("out.wav")});
+        ASSERT_EQ(replaced.exitCode, 0) << replaced.err;
+        EXPECT_EQ(readSound(folder.file("out.wav")).samples, readSound(folder.file("take1.wav")).samples);
+    }
+}
+
 // --- An output the user may not write ------------------------------------------
 
-TEST(RenderRefuses, AnExistingOutputTheUserMayNotWrite)
+TEST(RenderRefuses, AnExistingOutputTheUserMayNotWriteAndSaysWhy)
 {
-    ScratchFolder folder;
-    writeSound(folder.file("in.wav"), ambixSound(100));
-    writeText(folder.file("out.wav"), "someone else's file");
-    ASSERT_EQ(::chmod(folder.file("out.wav").c_str(), 0444), 0);
-    // The folder is open to all, so a rename into it would succeed.
-    ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
-    const std::vector<std::string> arguments = {"--plugin", kProbe, folder.file("in.wav"), folder.file("out.wav")};
-    // Root may write any file; the file is another user's only when a
-    // different user runs the tool.
-    const ToolRun run = ::geteuid() == 0 ? runToolAsUser(65534, 65534, arguments) : runTool(arguments);
-    EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_NE(run.err.find("cannot write " + folder.file("out.wav") + ": Permission denied"), std::string::npos)
-        << run.err;
-    EXPECT_EQ(readText(folder.file("out.wav")), "someone else's file");
-    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.wav", "out.wav"}));
+    // Root may write any file, so as root the cases run as another user:
+    // someone else's file, then (handed over to that user) its own
+    // read-only one. Anyone else has only a read-only file of their own.
+    const bool root = ::geteuid() == 0;
+    const unsigned other = 65534;
+    struct Case {
+        bool handOver;
+        std::string why;
+    };
+    std::vector<Case> cases = {{true, " (it is yours but read-only, mode 444); it is left as it is"}};
+    if (root)
+        cases.insert(cases.begin(), Case{false, " (it belongs to another user); it is left as it is"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ScratchFolder folder;
+        writeSound(folder.file("in.wav"), ambixSound(100));
+        writeText(folder.file("out.wav"), "an earlier file");
+        ASSERT_EQ(::chmod(folder.file("out.wav").c_str(), 0444), 0);
+        if (root && c.handOver) {
+            ASSERT_EQ(::chown(folder.file("out.wav").c_str(), other, other), 0);
+        }
+        // The folder is open to all, so a rename into it would succeed.
+        ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
+        // The plug-in from a folder the other user can reach, wherever the
+        // build tree lies.
+        ScratchFolder libraries;
+        const std::vector<std::string> arguments = {"--plugin", copyReachable(kProbe, libraries), "--overwrite",
+                                                    folder.file("in.wav"), folder.file("out.wav")};
+        const ToolRun run = root ? runToolAsUser(other, other, arguments) : runTool(arguments);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(run.err, "halvorin-render: cannot write " + folder.file("out.wav") + ": Permission denied" + c.why +
+                               "\n");
+        EXPECT_EQ(readText(folder.file("out.wav")), "an earlier file");
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.wav", "out.wav"}));
+    }
 }
 
 // --- Odd inputs ------------------------------------------------------------------
@@ -249,9 +301,25 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OddInput{"CutShort", "in.wav", "is cut short: its header promises 1000 frames, the file holds 499; rendering those", 499},
         OddInput{"Empty", "in.wav", "has no audio frames: rendering the tail of silence only", 0},
-        OddInput{"SpeakerMask", "in.wav", "names speaker channels in its header (front left, front right, back left, back right)", 1000},
-        OddInput{"AmbWithoutFlag", "in.amb", "is named .amb but has no B-format flag in its header: taking it as AmbiX (W, Y, Z, X); give --fuma if it is FuMa", 1000}),
+        OddInput{"SpeakerMask", "in.wav", "names speakers in its header (front left, front right, back left, back right); read as AmbiX, like any such file in this run (--fuma if FuMa)", 1000}),
     [](const testing::TestParamInfo<OddInput>& param) { return param.param.name; });
+
+TEST(RenderOddInput, SpeakersInTheHeaderAreSaidOnceInABatchWithTheFileNamedOnce)
+{
+    ScratchFolder folder;
+    std::vector<std::string> arguments = {"--plugin", kProbe, "--quiet", "--tail", "0", "-j", "2",
+                                          "--output-dir", folder.file("out")};
+    for (const std::string name : {"a.wav", "b.wav", "c.wav"}) {
+        writeOddInput("SpeakerMask", folder.file(name));
+        arguments.push_back(folder.file(name));
+    }
+    const ToolRun run = runTool(arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(lineCount(run.err), 1) << run.err;
+    EXPECT_EQ(run.err.rfind("halvorin-render: warning: " + folder.path() + "/", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(" names speakers in its header"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(".wav", run.err.find(".wav") + 1), std::string::npos) << "one file name: " << run.err;
+}
 
 TEST(RenderOddInput, TheToolsOwnOutputsAreNotOdd)
 {
@@ -262,7 +330,7 @@ TEST(RenderOddInput, TheToolsOwnOutputsAreNotOdd)
         const ToolRun first = runTool({"--plugin", kProbe, "--quiet", "--tail", "0", folder.file("in.wav"),
                                        folder.file(output)});
         ASSERT_EQ(first.exitCode, 0) << first.err;
-        const ToolRun again = runTool({"--plugin", kProbe, "--quiet", "--tail", "0", folder.file(output),
+        const ToolRun again = runTool({"--plugin", kProbe, "--quiet", "-y", "--tail", "0", folder.file(output),
                                        folder.file("again.wav")});
         ASSERT_EQ(again.exitCode, 0) << again.err;
         EXPECT_EQ(again.err, "");
@@ -272,7 +340,7 @@ TEST(RenderOddInput, TheToolsOwnOutputsAreNotOdd)
     large.format = SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
     writeSound(folder.file("large.wav"), large);
     ASSERT_EQ(readText(folder.file("large.wav")).substr(0, 4), "RF64");
-    const ToolRun fromRf64 = runTool({"--plugin", kProbe, "--quiet", "--tail", "0", folder.file("large.wav"),
+    const ToolRun fromRf64 = runTool({"--plugin", kProbe, "--quiet", "-y", "--tail", "0", folder.file("large.wav"),
                                       folder.file("again.wav")});
     ASSERT_EQ(fromRf64.exitCode, 0) << fromRf64.err;
     EXPECT_EQ(fromRf64.err, "");
@@ -290,8 +358,8 @@ TEST(RenderWithThePlugin, AChannelTheJunctionCancelsIsSilentNotGivenAReverbTime)
         std::vector<std::string> silent, ringing;
     };
     const std::vector<Case> cases = {
-        {{"--set", "Scatter Coefficient=0.5"}, {"W"}, {"Y", "Z", "X"}},
-        {{"--set", "Scatter Coefficient=0.5", "--set", "Spread=0%"}, {"W", "Y", "Z", "X"}, {}},
+        {{"--set", "Scatter Coefficient=0.25"}, {"W"}, {"Y", "Z", "X"}},
+        {{"--set", "Scatter Coefficient=0.25", "--set", "Spread=0%"}, {"W", "Y", "Z", "X"}, {}},
     };
     for (const Case& c : cases) {
         ScratchFolder folder;

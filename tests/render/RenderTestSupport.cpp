@@ -265,11 +265,26 @@ ToolRun runProgram(const std::string& program, const std::vector<std::string>& a
     return finishedRun(child, outPath, errPath);
 }
 
+std::string copyReachable(const std::string& file, const ScratchFolder& folder)
+{
+    const std::string copy = folder.file(std::filesystem::path(file).filename().string());
+    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+    if (::chmod(copy.c_str(), 0755) != 0 || ::chmod(folder.path().c_str(), 0755) != 0)
+        throw std::runtime_error("cannot open " + copy + " to other users");
+    return copy;
+}
+
 ToolRun runToolAsUser(unsigned userId, unsigned groupId, const std::vector<std::string>& arguments)
 {
+    // The other user may not be able to enter the build tree (a checkout in
+    // root's home, or in a folder made by mktemp -d, is closed to others), so
+    // it runs a copy of the tool from a folder it can reach.
     ScratchFolder capture;
     const std::string outPath = capture.file("stdout"), errPath = capture.file("stderr");
-    StringArray argv(toolCommandLine(arguments));
+    const std::string tool = copyReachable(HALVORIN_RENDER_BINARY, capture);
+    std::vector<std::string> commandLine = {tool};
+    commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+    StringArray argv(commandLine);
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0 || err < 0)

@@ -88,8 +88,14 @@ ToolRun runProgram(const std::string& program, const std::vector<std::string>& a
 // pseudo-terminal); `err` holds what the terminal received.
 ToolRun runToolOnTerminal(const std::vector<std::string>& arguments, int columns);
 
+// A copy of `file` in `folder`, which is opened to every user (read and
+// enter), so that another user can run or load it whoever owns the tree the
+// original lies in.
+std::string copyReachable(const std::string& file, const ScratchFolder& folder);
+
 // The same run as another user (the caller must be root to switch), with
-// the caller's environment.
+// the caller's environment; the user runs a copy of the tool in a folder of
+// its own, so the build tree's folders need not be open to it.
 ToolRun runToolAsUser(unsigned userId, unsigned groupId, const std::vector<std::string>& arguments);
 
 // Starts the binary without waiting, its output thrown away; for tests that

@@ -66,7 +66,7 @@ TEST(RenderTuning, ResampleRunsThePluginAt44100HzAndLinesTheOutputUpWithTheInput
     // resampling, the file's own rate otherwise.
     for (const auto& [tuning, rate] : {std::pair{"resample", 44100.0f}, std::pair{"plugin", 48000.0f}}) {
         SCOPED_TRACE(tuning);
-        const ToolRun reported = runTool({"--plugin", kProbe, "--tuning", tuning, "--set", "back<->front=1",
+        const ToolRun reported = runTool({"--plugin", kProbe, "-y", "--tuning", tuning, "--set-host", "back<->front=1",
                                           "--tail", "0", folder.file("in.wav"), folder.file("report.wav")});
         ASSERT_EQ(reported.exitCode, 0) << reported.err;
         const Sound report = readSound(folder.file("report.wav"));
@@ -133,7 +133,7 @@ TEST(RenderTuning, ResampledImpulseResponsesKeepTheDecayPerBandAndTheArrivalOf44
         std::vector<ResponseFigures> reference;
         for (const int rate : {44100, 48000, 96000}) {
             SCOPED_TRACE(rate);
-            std::vector<std::string> arguments = {"--plugin", kPlugin, "--quiet", "--impulse", "--rate",
+            std::vector<std::string> arguments = {"--plugin", kPlugin, "--quiet", "-y", "--impulse", "--rate",
                                                   std::to_string(rate), "--tuning", "resample", "--tail", "11"};
             if (!preset.empty())
                 arguments.insert(arguments.end(), {"--preset", preset});
@@ -188,7 +188,7 @@ TEST(RenderPlot, AFileRenderShowsTheReverbAtItsSettingsAndRateNotTheFile)
     EXPECT_EQ(readText(folder.file("p.png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
     // The title: the preset by name, then only what was changed.
     EXPECT_NE(file.out.find("48000 Hz, resampled, the settings of the render of in.wav), preset Small Room, "
-                            "Damping = 0.2 (20%):\n"),
+                            "Damping = 20%:\n"),
               std::string::npos)
         << file.out;
     const ToolRun impulse = runTool({"--plugin", kPlugin, "--quiet", "--preset", "Small Room", "--set",

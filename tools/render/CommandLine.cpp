@@ -55,25 +55,25 @@ const std::string& nonEmpty(const std::string& value, const std::string& complai
     return value;
 }
 
-ParameterSetting parseSetting(const std::string& text)
+// --set NAME=DISPLAY, or with `hostValue` --set-host NAME=NUMBER.
+ParameterSetting parseSetting(const std::string& option, const std::string& text, bool hostValue)
 {
     const auto equals = text.rfind('=');
     if (equals == std::string::npos || equals == 0)
-        throw usageError("--set takes NAME=VALUE, got '" + text + "'");
+        throw usageError(option + " takes NAME=VALUE, got '" + text + "'");
     ParameterSetting setting;
     setting.parameter = text.substr(0, equals);
     const std::string valueText = text.substr(equals + 1);
-    const auto value = parseNumber(valueText);
-    if (!value) {
-        if (valueText.find_first_not_of(' ') == std::string::npos)
-            throw usageError("--set " + text + ": no value after '='");
-        setting.displayText = valueText; // matched against the plug-in's displays later
+    if (valueText.find_first_not_of(' ') == std::string::npos)
+        throw usageError(option + " " + text + ": no value after '='");
+    if (!hostValue) {
+        setting.displayText = valueText; // read in the display's terms once the plug-in is loaded
         return setting;
     }
-    if (!std::isfinite(*value) || *value < 0.0 || *value > 1.0)
-        throw usageError("--set " + text + ": the bare number " + valueText +
-                         " is outside 0..1 (a bare number is the host's normalised value; "
-                         "give a unit, as in -6dB or 50%, for what the plug-in displays)");
+    const auto value = parseNumber(valueText);
+    if (!value || !std::isfinite(*value) || *value < 0.0 || *value > 1.0)
+        throw usageError(option + " " + text + ": the host value " + valueText +
+                         " is not a number from 0 to 1 (--set takes what the plug-in displays)");
     setting.hostValue = static_cast<float>(*value);
     return setting;
 }
@@ -97,8 +97,8 @@ void applyValueOption(RenderOptions& options, const std::string& option, const s
 {
     if (option == "--plugin") {
         options.pluginPath = nonEmpty(value, "--plugin takes a file name");
-    } else if (option == "--set") {
-        options.settings.push_back(parseSetting(value));
+    } else if (option == "--set" || option == "--set-host") {
+        options.settings.push_back(parseSetting(option, value, option == "--set-host"));
     } else if (option == "--impulse-direction") {
         options.impulse = true;
         options.impulseDirection = parseDirection(value);
@@ -154,8 +154,12 @@ void applyFlag(RenderOptions& options, const std::string& option)
         options.mono = true;
     else if (option == "--fuma")
         options.fuma = true;
+    else if (option == "--ambix")
+        options.ambix = true;
     else if (option == "--quiet" || option == "-q")
         options.quiet = true;
+    else if (option == "--overwrite" || option == "-y")
+        options.overwrite = true;
     else
         throw std::logic_error("the option " + option + " is described but not handled");
 }
@@ -197,8 +201,11 @@ void checkCombinations(const RenderOptions& options)
 {
     if (options.mono && options.fuma)
         throw usageError("--mono and --fuma exclude each other: a FuMa file has four channels");
-    if (options.impulse && (options.mono || options.fuma))
-        throw usageError(std::string(options.mono ? "--mono" : "--fuma") +
+    if (options.ambix && (options.mono || options.fuma))
+        throw usageError(std::string("--ambix and ") + (options.mono ? "--mono" : "--fuma") +
+                         " exclude each other");
+    if (options.impulse && (options.mono || options.fuma || options.ambix))
+        throw usageError(std::string(options.mono ? "--mono" : options.fuma ? "--fuma" : "--ambix") +
                          " describes an input file, and --impulse reads none");
     if (options.list && options.impulse)
         throw usageError("--list and --impulse exclude each other");

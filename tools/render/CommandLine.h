@@ -28,11 +28,11 @@ std::optional<double> parseNumber(const std::string& text);
 // --mono-direction take it; a usage error naming the option otherwise.
 Direction parseDirection(const std::string& text, const std::string& option = "--impulse-direction");
 
-// One --set: the parameter as the user named it (a name or an index, still
-// unresolved because only the loaded plug-in knows its names) and its value:
-// a bare number is the normalised host value, already checked to lie in
-// 0..1; anything else (a unit, a word, -oo) is text the plug-in's own
-// displays are matched against once it is loaded.
+// One --set or --set-host: the parameter as the user named it (a name or an
+// index, still unresolved because only the loaded plug-in knows its names)
+// and its value. --set-host gives the normalised host value, already checked
+// to lie in 0..1; --set gives what the display shows (a number with or
+// without its unit, -oo or a word), read once the plug-in is loaded.
 struct ParameterSetting {
     std::string parameter;
     std::optional<float> hostValue;
@@ -48,7 +48,9 @@ struct RenderOptions {
     bool mono = false;
     std::optional<Direction> monoDirection; // a mono input as a plane wave
     bool fuma = false;
+    bool ambix = false; // the input is AmbiX whatever its name or header says
     bool quiet = false;
+    bool overwrite = false; // an existing output (or plot) may be replaced
     std::string inputPath;
     std::string outputPath; // may stay empty only for --list, or --impulse with --plot
     // Several inputs with --output-dir: each rendered into the folder under

@@ -22,20 +22,25 @@ constexpr std::string_view kDescription[] = {
 
 constexpr OptionDescription kOptions[] = {
     {"--set", "", "NAME=VALUE",
-     "set a parameter before rendering; NAME as --list shows it (any case) or its index. VALUE is "
-     "a bare number, the host's normalised 0..1 value, or what the plug-in displays: with its unit "
-     "(-6dB, \"0 dB\", 50%), -oo, or a word (Freeze, \"W Reverb\"). Repeatable; later ones win."},
+     "set a parameter before rendering, as its display shows it; NAME as --list shows it (any "
+     "case) or its index. VALUE is a number in the display's terms, its unit optional (-6dB, "
+     "\"0 dB\", -6, 50%, 50, \"Room size=0.84\"), -oo, or a word (Freeze, \"W Reverb\"). The level "
+     "or value is exact, not cut to the display's four characters."},
+    {"--set-host", "", "NAME=VALUE",
+     "set a parameter to the host value VALUE, 0..1, the number automation stores. --set and "
+     "--set-host are repeatable; later ones win."},
     {"--preset", "", "NAME", "a factory preset (see --list), applied before any --set"},
     {"--list", "", "",
-     "print each parameter's index, name, label, value and display text, after any --preset and "
-     "--set, what --set takes for each, and the factory presets; then exit"},
+     "print each parameter's index, name, label, host value, true value and display, after any "
+     "--preset and --set, what --set takes for each, and the factory presets; then exit"},
     {"--mono", "", "", "INPUT has one channel: an omnidirectional source in W"},
     {"--mono-direction", "", "AZ,EL",
      "INPUT has one channel: a plane wave from azimuth AZ (to the left of the front) and "
      "elevation EL, in degrees"},
     {"--fuma", "", "",
      "INPUT is FuMa B-format (W, X, Y, Z; W at -3 dB) even without the B-format flag; the output "
-     "is FuMa too"},
+     "is FuMa too. A file named .amb is FuMa, flagged or not."},
+    {"--ambix", "", "", "INPUT is AmbiX, even when named .amb or flagged FuMa"},
     {"--impulse", "", "", "render the impulse response: a unit impulse in W"},
     {"--impulse-direction", "", "AZ,EL",
      "a plane-wave impulse from azimuth AZ (to the left of the front) and elevation EL (up), in "
@@ -64,6 +69,9 @@ constexpr OptionDescription kOptions[] = {
      "the plug-in library (default: Halvorin2.so beside the tool, ../plugin/ from the build tree, "
      "../lib/vst/ from an install prefix, then each folder of VST_PATH, ~/.vst, ~/.lxvst, "
      "/usr/local/lib/vst, /usr/lib/vst, /usr/local/lib/lxvst, /usr/lib/lxvst)"},
+    {"--overwrite", "-y", "",
+     "replace an output or plot file that exists already; without it the tool refuses before "
+     "rendering"},
     {"--quiet", "-q", "",
      "no progress bar and no notes on stderr (warnings and clipping reports still appear)"},
     {"--version", "", "", "the tool's version"},
@@ -73,7 +81,8 @@ constexpr OptionDescription kOptions[] = {
 constexpr ExitStatus kExitStatuses[] = {
     {"0", "done"},
     {"1", "any other failure (with several inputs: any file failed; the others are still rendered)"},
-    {"2", "a mistake on the command line"},
+    {"2", "a mistake on the command line, or an output that exists already without --overwrite "
+          "(with several inputs: every file that failed was refused so)"},
 };
 
 constexpr std::string_view kSignalNote =

@@ -22,6 +22,12 @@ using namespace halvorin::render;
 
 constexpr int kRate = 44100;
 
+constexpr const char* kUsage =
+    "halvorin-example-sound OUTPUT.wav [AZIMUTH,ELEVATION]\n"
+    "Writes a 1.6 s phrase of plucked notes as first-order AmbiX (W, Y, Z, X;\n"
+    "SN3D), a plane wave from AZIMUTH (to the left of the front) and ELEVATION\n"
+    "(up) in degrees, by default 60,15. The output's type follows its extension.\n";
+
 // Four notes of a rising arpeggio, each a decaying tone with a few harmonics
 // and a soft 3 ms onset; the last dies away by 1.6 s.
 std::vector<float> pluckedPhrase()
@@ -49,9 +55,18 @@ std::vector<float> pluckedPhrase()
 int main(int argc, char** argv)
 {
     try {
+        const std::string first = argc > 1 ? argv[1] : "";
+        if (first == "--help" || first == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (argc < 2 || argc > 3)
-            throw usageError("usage: halvorin-example-sound OUTPUT.wav [AZIMUTH,ELEVATION]");
-        const std::string output = argv[1];
+            throw usageError(std::string("usage: ") + kUsage);
+        // Any other word starting with '-' is a mistyped option, not a file
+        // name; "./-x.wav" names such a file.
+        if (first.size() > 1 && first[0] == '-')
+            throw usageError("unknown option " + first + " (see --help)");
+        const std::string output = first;
         const Direction direction = parseDirection(argc == 3 ? argv[2] : "60,15");
         const AmbixFrame gains = encodePlaneWave(direction);
 

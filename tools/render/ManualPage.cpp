@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <stdexcept>
 
 namespace halvorin::render {
 
@@ -32,8 +33,8 @@ constexpr std::string_view kMoreDescription[] = {
 
 // What --set takes in general is its option's text; here, per parameter.
 constexpr std::string_view kParametersIntro =
-    "The parameters, as the plug-in names them (NAME in --set; any letter case, or the index), "
-    "with what a fresh instance displays and what --set takes for each, as the plug-in answers:";
+    "The parameters, as the plug-in names them (NAME in --set and --set-host; any letter case, or "
+    "the index), with a fresh instance's value and display, and what --set takes for each:";
 
 struct Example {
     std::string_view what;
@@ -64,6 +65,8 @@ constexpr Entry kEnvironment[] = {
     {"VST_PATH", "folders, separated by colons, searched for Halvorin2.so when no --plugin is given "
                  "and none lies beside the tool or in its install prefix"},
     {"HOME", "for ~/.vst and ~/.lxvst, searched after VST_PATH"},
+    {"TMPDIR", "the folder in which --plot draws, in a folder halvorin-render.XXXXXX of its own "
+               "(default /tmp)"},
 };
 
 constexpr Entry kFiles[] = {
@@ -72,10 +75,13 @@ constexpr Entry kFiles[] = {
      "the places searched after it"},
     {"INPUT", "read; a 4-channel AmbiX file, or a 1-channel one with --mono or --mono-direction"},
     {"OUTPUT",
-     "written through a temporary file in its folder, renamed into place only when complete: an "
-     "interrupted or failed render leaves any earlier file as it was, and an existing file that "
-     "may not be written is refused, not replaced"},
-    {"FILE.png", "written by gnuplot for --plot, the same way; if the drawing fails the audio is kept"},
+     "written through a hidden temporary file beside it, .NAME.XXXXXX, renamed into place only "
+     "when complete: an interrupted or failed render leaves any earlier file as it was. An "
+     "existing file is replaced only with --overwrite, and one that may not be written is "
+     "refused, not replaced. A render killed with SIGKILL can leave the temporary file behind; it "
+     "is safe to delete"},
+    {"FILE.png", "written by gnuplot for --plot, the same way, through a folder "
+                 "halvorin-render.XXXXXX in TMPDIR (or /tmp); if the drawing fails the audio is kept"},
 };
 
 // A heading line: the words bold, with `value` in italics after each
@@ -109,12 +115,18 @@ void writeParameters(std::ostringstream& out, const std::string& pluginPath)
     out << ".SH PARAMETERS\n";
     paragraph(out, kParametersIntro);
     PluginHost fresh(pluginPath);
-    PluginHost scratch(pluginPath); // swept for what each parameter displays
     for (int i = 0; i < fresh.parameterCount(); ++i) {
+        const auto setting = knownSetting(fresh, i);
+        if (!setting)
+            throw std::runtime_error(pluginPath + " is not the plug-in this manual describes");
+        // The display cuts its number to four characters; it is shown where
+        // that makes it read other than the value.
+        const std::string value = shownValue(*setting, fresh.parameter(i));
+        const std::string display = displayWithUnit(fresh, i);
         const std::string tag = "\\fB" + manualText(fresh.parameterName(i)) + "\\fR (index " +
-                                std::to_string(i) + "; default " +
-                                manualText(displayWithUnit(fresh, i)) + ")";
-        tagged(out, tag, acceptedText(describeDisplays(scratch, i)));
+                                std::to_string(i) + "; default " + manualText(value) +
+                                (display == value ? "" : ", displayed " + manualText(display)) + ")";
+        tagged(out, tag, acceptedText(*setting));
     }
     out << ".SH FACTORY PRESETS\n";
     std::string presets = "--preset NAME sets all " + std::to_string(kFactoryPresets[0].values.size()) +

@@ -4,16 +4,21 @@
 #include "LetterCase.h"
 #include "ToolError.h"
 
+#include "PluginIdentity.h"
+#include "SettingScale.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <optional>
+#include <cstdio>
 
 namespace halvorin::render {
 namespace {
 
-constexpr int kMaxDecimals = 5; // host values tried: k / 10^d for d = 0..5
-constexpr int kSweepSteps = 200;
+// How far past either end of 0..1 a typed number may map and still be taken
+// (as that end): the display's own rounding, about 0.004 dB at the top of a
+// level or 0.05 % of a percentage.
+constexpr float kRangeSlack = 5e-4f;
 
 // Letter case and runs of spaces ignored, leading and trailing spaces dropped.
 std::string normalised(const std::string& text)
@@ -29,214 +34,142 @@ std::string normalised(const std::string& text)
     return result;
 }
 
-std::string unitOf(const PluginHost& host, int index)
+// A number with at most `decimals` decimals, trailing zeros dropped, and no
+// minus sign on a zero: "0.84", "-40", "33.33".
+std::string shortNumber(double value, int decimals)
 {
-    const std::string label = host.parameterLabel(index);
-    if (lowerCase(label) == "db")
-        return "dB";
-    return label == "%" ? "%" : "";
-}
-
-// A display with its unit, as a user writes it: "-6.0 dB", "50%".
-std::string withUnit(const std::string& display, const std::string& unit)
-{
-    return display + (unit == "%" ? "" : " ") + unit;
-}
-
-// A display read as a number, with its count of decimals; nothing for a word.
-struct DisplayNumber {
-    double value;
-    int decimals;
-};
-
-std::optional<DisplayNumber> displayNumber(const std::string& display)
-{
-    if (display.empty())
-        return DisplayNumber{0.0, 0}; // the plug-in writes no digit for 0
-    double value = 0.0;
-    const char* last = display.data() + display.size();
-    const auto [end, error] = std::from_chars(display.data(), last, value);
-    if (error != std::errc() || end != last)
-        return std::nullopt;
-    const auto dot = display.find('.');
-    return DisplayNumber{value, dot == std::string::npos ? 0 : static_cast<int>(display.size() - dot - 1)};
-}
-
-bool showsWords(PluginHost& host, int index, std::vector<std::string>& words)
-{
-    bool anyWord = false;
-    for (int k = 0; k <= kSweepSteps; ++k) {
-        host.setParameter(index, static_cast<float>(k) / kSweepSteps);
-        const std::string display = host.parameterDisplay(index);
-        if (display == "-oo" || displayNumber(display))
-            continue;
-        anyWord = true;
-        if (std::find(words.begin(), words.end(), display) == words.end())
-            words.push_back(display);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::string result = text;
+    if (result.find('.') != std::string::npos) {
+        result.erase(result.find_last_not_of('0') + 1);
+        if (result.back() == '.')
+            result.pop_back();
     }
-    return anyWord;
+    return result == "-0" ? "0" : result;
 }
 
-// What the user wrote after '=': a number with a unit, -oo (with or without
-// the unit), or a word.
+std::string withUnit(const std::string& number, std::string_view unit)
+{
+    if (unit.empty())
+        return number;
+    return number + (unit == "%" ? "" : " ") + std::string(unit);
+}
+
+std::string shownNumber(Setting setting, double shown)
+{
+    const SettingScale& scale = settingScale(setting);
+    if (scale.shownAs == ShownAs::Decibel) {
+        if (std::isinf(shown))
+            return "-oo dB";
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f", shown);
+        return withUnit(std::string(text) == "-0.00" ? "0.00" : text, scale.unit);
+    }
+    return withUnit(shortNumber(shown, scale.shownAs == ShownAs::Number ? 4 : 2), scale.unit);
+}
+
+// What the user wrote after '=': a number, with its unit or without, -oo
+// (with or without the unit), or a word.
 struct UserValue {
-    std::string unit;              // "dB", "%" or empty
-    std::optional<double> number;  // with a unit, unless -oo
-    std::string text;              // normalised, as typed
+    std::string unit;             // "dB", "%" or empty
+    std::optional<double> number; // unless -oo or a word
+    std::string text;             // normalised, unit dropped
 };
 
-UserValue parseUserValue(const std::string& text)
+UserValue parseUserValue(const std::string& typed)
 {
     UserValue value;
-    value.text = normalised(text);
-    std::string rest = value.text;
-    if (rest.size() >= 2 && rest.compare(rest.size() - 2, 2, "db") == 0) {
+    value.text = normalised(typed);
+    if (value.text.size() >= 2 && value.text.compare(value.text.size() - 2, 2, "db") == 0) {
         value.unit = "dB";
-        rest.erase(rest.size() - 2);
-    } else if (!rest.empty() && rest.back() == '%') {
+        value.text.erase(value.text.size() - 2);
+    } else if (!value.text.empty() && value.text.back() == '%') {
         value.unit.assign(1, '%');
-        rest.pop_back();
+        value.text.pop_back();
     }
-    while (!rest.empty() && rest.back() == ' ')
-        rest.pop_back();
-    if (!value.unit.empty() && rest != "-oo") {
-        const auto number = parseNumber(rest);
-        if (number && std::isfinite(*number))
-            value.number = number;
-    }
-    if (rest == "-oo")
-        value.text = rest;
+    while (!value.text.empty() && value.text.back() == ' ')
+        value.text.pop_back();
+    const auto number = parseNumber(value.text);
+    if (number && std::isfinite(*number))
+        value.number = number;
     return value;
 }
 
-// The plug-in truncates its digits, so a display of -6.0 stands for every
-// value from -6.0 to just above -6.1: the user's number truncated to the
-// display's decimals must give the display's number.
-bool numberShows(double number, const DisplayNumber& display)
+ToolError refusal(Setting setting, const std::string& parameterName, const std::string& text,
+                  const std::string& why)
 {
-    const double scale = std::pow(10.0, display.decimals);
-    const double nudge = number < 0.0 ? -1e-9 : 1e-9; // 0.29 * 100 is 28.999...
-    const double truncated = std::trunc(number * scale + nudge) / scale;
-    return std::fabs(truncated - display.value) < 0.5 / scale;
-}
-
-bool matches(const UserValue& user, const std::string& display)
-{
-    if (user.text == "-oo")
-        return display == "-oo";
-    if (user.number) {
-        // "-0.0" is a value just below zero: it shows 0 only to a user who
-        // writes the minus sign too.
-        const bool negative = !user.text.empty() && user.text[0] == '-';
-        const auto shown = displayNumber(display);
-        return shown && negative == (!display.empty() && display[0] == '-') &&
-               numberShows(*user.number, *shown);
-    }
-    return user.unit.empty() && normalised(display) == user.text;
-}
-
-ToolError refusal(PluginHost& host, int index, const std::string& text, const std::string& why)
-{
-    return usageError("--set " + host.parameterName(index) + "=" + text + ": " + why + "; " +
-                      host.parameterName(index) + " takes " +
-                      acceptedText(describeDisplays(host, index)));
-}
-
-// The magnitude of what the display shows at host value k / steps; nothing
-// outside 0..1 or for a word.
-std::optional<double> shownMagnitude(PluginHost& host, int index, int k, int steps)
-{
-    if (k < 0 || k > steps)
-        return std::nullopt;
-    host.setParameter(index, static_cast<float>(static_cast<double>(k) / steps));
-    const auto number = displayNumber(host.parameterDisplay(index));
-    return number ? std::optional<double>(std::fabs(number->value)) : std::nullopt;
-}
-
-// Of the host values that show the text, the one at the end of their run
-// that borders the display nearer zero. The plug-in truncates its digits
-// towards zero, so that is where the value is what the display reads: 0.5
-// for "50%", not 0.505.
-int closestToTheTypedNumber(PluginHost& host, int index, const std::vector<int>& shown, int steps)
-{
-    const auto below = shownMagnitude(host, index, shown.front() - 1, steps);
-    const auto above = shownMagnitude(host, index, shown.back() + 1, steps);
-    if (below && (!above || *below < *above))
-        return shown.front();
-    if (above)
-        return shown.back();
-    return shown[shown.size() / 2]; // words: the middle of those that show it
+    return usageError("--set " + parameterName + "=" + text + ": " + why + "; " + parameterName + " takes " +
+                      acceptedText(setting) + " (or a host value 0..1 through --set-host)");
 }
 
 } // namespace
 
-DisplayRange describeDisplays(PluginHost& host, int index)
+std::optional<Setting> knownSetting(const PluginHost& host, int index)
 {
-    DisplayRange range;
-    range.unit = unitOf(host, index);
-    if (showsWords(host, index, range.words))
-        return range;
-    range.words.clear();
-    host.setParameter(index, 0.0f);
-    range.lowest = host.parameterDisplay(index);
-    host.setParameter(index, 1.0f);
-    range.highest = host.parameterDisplay(index);
-    for (std::string* end : {&range.lowest, &range.highest})
-        if (end->empty())
-            end->assign(1, '0'); // assign, not = "0": GCC 12 warns wrongly of an overlap
-    return range;
+    if (host.uniqueId() != kUniqueId || host.parameterCount() != kNumSettings || index < 0 ||
+        index >= kNumSettings)
+        return std::nullopt;
+    return static_cast<Setting>(index);
 }
 
-std::string acceptedText(const DisplayRange& range)
+std::string acceptedText(Setting setting)
 {
-    if (!range.words.empty()) {
-        std::string text = "a host value 0..1 or the words ";
-        for (std::size_t i = 0; i < range.words.size(); ++i)
-            text.append(i == 0 ? "" : i + 1 == range.words.size() ? " or " : ", ").append(range.words[i]);
-        return text;
-    }
-    if (range.unit.empty())
-        return "only a host value 0..1 (its display, " + range.lowest + " to " + range.highest +
-               ", has no unit to tell it from one)";
-    return "a host value 0..1 or a display from " + withUnit(range.lowest, range.unit) + " to " +
-           withUnit(range.highest, range.unit);
+    const SettingScale& scale = settingScale(setting);
+    if (scale.shownAs == ShownAs::Choice)
+        return "the words " + std::string(scale.choices[0]) + " or " + std::string(scale.choices[1]);
+    return shownNumber(setting, shownFromSetting(setting, 0.0f)) + " to " +
+           shownNumber(setting, shownFromSetting(setting, 1.0f));
 }
 
-float hostValueShowing(PluginHost& host, int index, const std::string& text)
+float hostValueFor(Setting setting, const std::string& parameterName, const std::string& text)
 {
+    const SettingScale& scale = settingScale(setting);
     const UserValue user = parseUserValue(text);
-    const std::string unit = unitOf(host, index);
-    if (!user.unit.empty() && user.unit != unit)
-        throw refusal(host, index, text, "it shows no " + user.unit);
-    if (!user.unit.empty() && !user.number && user.text != "-oo")
-        throw refusal(host, index, text, "'" + text + "' is not a number with a unit");
-    for (int decimals = 0; decimals <= kMaxDecimals; ++decimals) {
-        const int steps = static_cast<int>(std::lround(std::pow(10.0, decimals)));
-        std::vector<int> shown;
-        for (int k = 0; k <= steps; ++k) {
-            if (decimals > 0 && k % 10 == 0)
-                continue; // tried with fewer decimals
-            host.setParameter(index, static_cast<float>(static_cast<double>(k) / steps));
-            if (matches(user, host.parameterDisplay(index)))
-                shown.push_back(k);
-        }
-        if (!shown.empty())
-            return static_cast<float>(static_cast<double>(closestToTheTypedNumber(host, index, shown, steps)) /
-                                      steps);
+    if (!user.unit.empty() && user.unit != scale.unit)
+        throw refusal(setting, parameterName, text, "it shows no " + user.unit);
+    if (scale.shownAs == ShownAs::Choice) {
+        for (std::size_t i = 0; i < scale.choices.size(); ++i)
+            if (user.unit.empty() && user.text == normalised(std::string(scale.choices[i])))
+                return static_cast<float>(i);
+        throw refusal(setting, parameterName, text, "it shows words, not that");
     }
-    throw refusal(host, index, text, "no host value shows that");
+    if (scale.shownAs == ShownAs::Decibel && user.text == "-oo")
+        return 0.0f;
+    if (!user.number)
+        throw refusal(setting, parameterName, text, "'" + text + "' is not a number it shows");
+    const float value = settingFromShown(setting, *user.number);
+    if (!(value >= -kRangeSlack && value <= 1.0f + kRangeSlack))
+        throw refusal(setting, parameterName, text, "that is outside what it shows");
+    return std::clamp(value, 0.0f, 1.0f);
+}
+
+std::string shownValue(Setting setting, float hostValue)
+{
+    const SettingScale& scale = settingScale(setting);
+    const double shown = shownFromSetting(setting, hostValue);
+    if (scale.shownAs == ShownAs::Choice)
+        return std::string(scale.choices[shown > 0.0 ? 1 : 0]);
+    return shownNumber(setting, shown);
 }
 
 std::string displayWithUnit(const PluginHost& host, int index)
 {
     std::string display = host.parameterDisplay(index);
-    const auto number = displayNumber(display);
     if (display.empty())
-        display.assign(1, '0');
-    const std::string unit = unitOf(host, index);
-    if ((!number && display != "-oo") || unit.empty())
+        display.assign(1, '0'); // assign, not = "0": GCC 12 warns wrongly of an overlap
+    const std::string label = lowerCase(host.parameterLabel(index));
+    const bool number = display == "-oo" || parseNumber(display).has_value();
+    if (!number || (label != "db" && label != "%"))
         return display;
-    return withUnit(display, unit);
+    return withUnit(display, label == "db" ? "dB" : "%");
+}
+
+std::string hostValueText(float value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
 }
 
 } // namespace halvorin::render

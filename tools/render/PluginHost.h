@@ -22,6 +22,7 @@ public:
     PluginHost(const PluginHost&) = delete;
     PluginHost& operator=(const PluginHost&) = delete;
 
+    VstInt32 uniqueId() const { return effect->uniqueID; }
     int parameterCount() const { return effect->numParams; }
     std::string parameterName(int index) const;
     std::string parameterLabel(int index) const;

@@ -46,7 +46,7 @@ int ProgressBar::terminalColumns(int descriptor)
     return 80;
 }
 
-void ProgressBar::update(std::int64_t framesDone, std::int64_t framesTotal)
+void ProgressBar::update(std::int64_t framesDone, std::int64_t framesTotal, const std::string& counter)
 {
     if (!enabled || framesTotal <= 0)
         return;
@@ -56,9 +56,10 @@ void ProgressBar::update(std::int64_t framesDone, std::int64_t framesTotal)
     const double fraction =
         std::min(1.0, static_cast<double>(framesDone) / static_cast<double>(framesTotal));
     const double elapsed = now - started;
-    const std::string left =
-        fraction > 0.0 ? timeText(elapsed * (1.0 - fraction) / fraction) + " left" : "";
-    char tail[48];
+    std::string left = fraction > 0.0 ? timeText(elapsed * (1.0 - fraction) / fraction) + " left" : "";
+    if (!counter.empty())
+        left = counter + (left.empty() ? "" : ", " + left);
+    char tail[96];
     std::snprintf(tail, sizeof tail, "] %3d%% %s", static_cast<int>(fraction * 100.0), left.c_str());
     const std::string head = "halvorin-render: [";
     // One column stays free: a line that fills the last column makes some
@@ -78,6 +79,15 @@ void ProgressBar::update(std::int64_t framesDone, std::int64_t framesTotal)
     std::fflush(stream);
     drawn = true;
     lastDrawn = now;
+}
+
+void ProgressBar::erase()
+{
+    if (!drawn)
+        return;
+    std::fprintf(stream, "\r\033[K");
+    std::fflush(stream);
+    drawn = false;
 }
 
 void ProgressBar::finish(double secondsOfAudio)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 namespace halvorin::render {
 
@@ -20,9 +21,13 @@ public:
     // `columns` is the terminal's width.
     ProgressBar(std::FILE* stream, bool enabled, int columns, Clock clock = steadySeconds);
 
-    void update(std::int64_t framesDone, std::int64_t framesTotal);
+    // `counter`, when given, stands before the time left: "3 of 10 files".
+    void update(std::int64_t framesDone, std::int64_t framesTotal, const std::string& counter = "");
     // Replaces the bar, if one was drawn, with the summary line.
     void finish(double secondsOfAudio);
+    // Takes the bar off the line, if one is drawn, so that another line can
+    // be written there; the next update draws it again.
+    void erase();
 
     static double steadySeconds();
     // The width of the terminal on the descriptor, or 80 when it tells none.

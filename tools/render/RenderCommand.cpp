@@ -2,6 +2,7 @@
 
 #include "AmbisonicConversion.h"
 #include "AtomicOutputFile.h"
+#include "BatchProgress.h"
 #include "ClippingReport.h"
 #include "DecayAnalysis.h"
 #include "DecayPlot.h"
@@ -10,11 +11,12 @@
 #include "ImpulseResponse.h"
 #include "LetterCase.h"
 #include "ParameterText.h"
-#include "PluginChain.h"
 #include "PathNames.h"
+#include "PluginChain.h"
 #include "PluginHost.h"
 #include "PluginLocation.h"
 #include "ProgressBar.h"
+#include "SettingScale.h"
 #include "SoundFiles.h"
 #include "TemporaryFiles.h"
 #include "ToolError.h"
@@ -27,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,23 +58,25 @@ constexpr double kAutoTailCapSeconds = 60.0;
 // block size, so a small --block costs process calls but no extra I/O.
 constexpr std::size_t kFileChunkFrames = 65536;
 
-// Lines on stderr, each whole: several files may render at once.
+// Lines on stderr, each whole: several files may render at once. In a
+// batch each line names its file first, once: a line that starts with the
+// file's name already is not prefixed with it again.
 class Messages {
 public:
-    Messages(std::string subject, bool quiet) : prefix("halvorin-render: " + subject), quietNotes(quiet) {}
+    // `batchBar`, when given, is the batch's progress bar, taken off its line
+    // before each message.
+    Messages(std::string fileName, bool quiet, BatchProgress* batchBar = nullptr)
+        : file(std::move(fileName)), quietNotes(quiet), bar(batchBar)
+    {
+    }
 
     void note(const std::string& text) const
     {
         if (!quietNotes)
             line(text);
     }
-    void warning(const std::string& text) const { line("warning: " + text); }
-    void line(const std::string& text) const
-    {
-        const std::lock_guard lock(stderrLock());
-        std::fprintf(stderr, "%s%s\n", prefix.c_str(), text.c_str());
-        std::fflush(stderr);
-    }
+    void warning(const std::string& text) const { print(text, "warning: "); }
+    void line(const std::string& text) const { print(text, ""); }
     static std::mutex& stderrLock()
     {
         static std::mutex lock;
@@ -79,8 +84,32 @@ public:
     }
 
 private:
-    std::string prefix;
+    void print(const std::string& text, const char* kind) const
+    {
+        const bool named = file.empty() || text.rfind(file + " ", 0) == 0;
+        const std::string prefix = "halvorin-render: " + (named ? std::string() : file + ": ") + kind;
+        const std::lock_guard lock(stderrLock());
+        if (bar != nullptr)
+            bar->eraseLocked();
+        std::fprintf(stderr, "%s%s\n", prefix.c_str(), text.c_str());
+        std::fflush(stderr);
+    }
+
+    std::string file;
     bool quietNotes;
+    BatchProgress* bar;
+};
+
+// Where a render says how far it has come: frames done of those expected so
+// far, and at the end how many seconds of audio it rendered.
+struct ProgressReport {
+    std::function<void(std::int64_t done, std::int64_t expected)> update;
+    std::function<void(double secondsOfAudio)> finish;
+};
+
+// What a run says at most once, however many files it renders.
+struct OnceARun {
+    std::atomic<bool> speakerLayoutSaid{false};
 };
 
 // Where a path would live: its folder resolved, its own name as written. Used
@@ -119,16 +148,39 @@ void refuseOverlaps(const std::string& input, const std::string& output, const s
         throw usageError("the plot and the output are the same file " + plot);
 }
 
+// An existing file is replaced only when the user asked for it: two file
+// names where one input and one output were meant (a glob matching two
+// takes) would otherwise render the first over the second.
+void refuseExisting(const std::string& path, bool overwrite, const char* what)
+{
+    struct stat status {};
+    if (overwrite || path.empty() || ::lstat(path.c_str(), &status) != 0)
+        return;
+    if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        return; // a folder is refused when the file is opened, saying so
+    throw usageError(std::string(what) + " " + path +
+                     " exists already; give --overwrite (or -y) to replace it");
+}
+
 // An existing file the user may not write is not replaced behind its back:
-// the rename would succeed where writing into it would not.
+// the rename would succeed where writing into it would not. The message
+// gives the system's reason and what lies behind it.
 void refuseUnwritable(const std::string& path)
 {
     struct stat status {};
     if (path.empty() || ::stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
         return;
-    if (::access(path.c_str(), W_OK) != 0)
-        throw failure("cannot write " + path + ": " + std::strerror(errno) +
-                      " (the existing file is not yours to write; it is left as it is)");
+    if (::access(path.c_str(), W_OK) == 0)
+        return;
+    const int error = errno;
+    std::string why;
+    if (error == EACCES) {
+        char mode[16];
+        std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(status.st_mode & 0777));
+        why = status.st_uid == ::geteuid() ? std::string(" (it is yours but read-only, mode ") + mode + ")"
+                                           : " (it belongs to another user)";
+    }
+    throw failure("cannot write " + path + ": " + std::strerror(error) + why + "; it is left as it is");
 }
 
 std::string channelCountText(int channels)
@@ -141,11 +193,9 @@ struct ResolvedSetting {
     float value;
 };
 
-// The preset's eleven values, then each --set, as parameter indices and host
-// values. Display texts are matched on an instance of their own, since the
-// search sweeps the parameter through its range.
-std::vector<ResolvedSetting> resolveSettings(const std::string& pluginPath, const PluginHost& host,
-                                             const RenderOptions& options)
+// The preset's eleven values, then each --set and --set-host, as parameter
+// indices and host values.
+std::vector<ResolvedSetting> resolveSettings(const PluginHost& host, const RenderOptions& options)
 {
     std::vector<ResolvedSetting> resolved;
     if (!options.preset.empty()) {
@@ -157,7 +207,6 @@ std::vector<ResolvedSetting> resolveSettings(const std::string& pluginPath, cons
         for (std::size_t i = 0; i < preset->values.size(); ++i)
             resolved.push_back({static_cast<int>(i), preset->values[i]});
     }
-    std::unique_ptr<PluginHost> scratch;
     for (const ParameterSetting& setting : options.settings) {
         const auto index = host.findParameter(setting.parameter);
         if (!index)
@@ -167,17 +216,41 @@ std::vector<ResolvedSetting> resolveSettings(const std::string& pluginPath, cons
             resolved.push_back({*index, *setting.hostValue});
             continue;
         }
-        if (!scratch)
-            scratch = std::make_unique<PluginHost>(pluginPath);
-        resolved.push_back({*index, hostValueShowing(*scratch, *index, setting.displayText)});
+        const std::string name = host.parameterName(*index);
+        const auto known = knownSetting(host, *index);
+        if (!known)
+            throw usageError("--set " + name + "=" + setting.displayText +
+                             ": the tool reads displays of Halvorin 2 only; give the host value 0..1 "
+                             "with --set-host \"" + name + "=VALUE\"");
+        resolved.push_back({*index, hostValueFor(*known, name, setting.displayText)});
     }
     return resolved;
 }
 
-// Each parameter the settings changed, once, in the order first changed:
-// "Wet level = 0.167 (-6.0 dB)", with the host value last set and the
-// display the plug-in shows for it now.
-std::vector<std::string> settingLines(const PluginHost& host, const std::vector<ResolvedSetting>& settings)
+// How much a setting's line says: all of it for the printout, the value
+// alone for a picture's title.
+enum class SettingDetail { Full, Brief };
+
+// "Wet level = -20.00 dB (host value 0.033333335, display -19. dB)": the true
+// value first where the tool knows it, then the host value and what the
+// plug-in displays for it now. Brief: "Wet level = -20.00 dB", or the host
+// value for another plug-in's parameter.
+std::string settingLine(const PluginHost& host, int index, float value, SettingDetail detail)
+{
+    const std::string hostValue = "host value " + hostValueText(value);
+    const std::string display = "display " + displayWithUnit(host, index);
+    const auto known = knownSetting(host, index);
+    const std::string name = host.parameterName(index) + " = ";
+    if (!known)
+        return name + hostValue + (detail == SettingDetail::Full ? " (" + display + ")" : "");
+    const std::string shown = shownValue(*known, value);
+    return name + shown + (detail == SettingDetail::Full ? " (" + hostValue + ", " + display + ")" : "");
+}
+
+// Each parameter the settings changed, once, in the order first changed,
+// with the value last set.
+std::vector<std::string> settingLines(const PluginHost& host, const std::vector<ResolvedSetting>& settings,
+                                      SettingDetail detail = SettingDetail::Full)
 {
     std::vector<int> order;
     for (const ResolvedSetting& setting : settings)
@@ -189,47 +262,65 @@ std::vector<std::string> settingLines(const PluginHost& host, const std::vector<
         for (const ResolvedSetting& setting : settings)
             if (setting.index == index)
                 value = setting.value;
-        char number[32];
-        std::snprintf(number, sizeof number, "%.4g", static_cast<double>(value));
-        lines.push_back(host.parameterName(index) + " = " + number + " (" + displayWithUnit(host, index) + ")");
+        lines.push_back(settingLine(host, index, value, detail));
     }
     return lines;
 }
 
-void printParameters(PluginHost& host, const std::string& pluginPath)
+// The parameters as a table: index, name, label, host value, the true value
+// (where the tool knows the display) and the plug-in's display; then what
+// --set takes for each and the factory presets.
+void printParameters(const PluginHost& host)
 {
-    struct Row {
-        std::string index, name, label, value, display;
-    };
-    std::vector<Row> rows = {{"index", "name", "label", "value", "display"}};
+    const bool known = knownSetting(host, 0).has_value();
+    using Row = std::vector<std::string>;
+    std::vector<Row> rows = {{"index", "name", "label", "host value", "display"}};
+    if (known)
+        rows[0].insert(rows[0].begin() + 4, "true value");
     for (int i = 0; i < host.parameterCount(); ++i) {
-        char value[32];
-        std::snprintf(value, sizeof value, "%.9g", static_cast<double>(host.parameter(i)));
-        rows.push_back({std::to_string(i), host.parameterName(i), host.parameterLabel(i), value,
-                        host.parameterDisplay(i)});
+        const float value = host.parameter(i);
+        Row row = {std::to_string(i), host.parameterName(i), host.parameterLabel(i), hostValueText(value),
+                   host.parameterDisplay(i)};
+        if (known)
+            row.insert(row.begin() + 4, shownValue(*knownSetting(host, i), value));
+        rows.push_back(std::move(row));
     }
-    std::size_t widths[4] = {};
-    for (const Row& row : rows) {
-        widths[0] = std::max(widths[0], row.index.size());
-        widths[1] = std::max(widths[1], row.name.size());
-        widths[2] = std::max(widths[2], row.label.size());
-        widths[3] = std::max(widths[3], row.value.size());
-    }
+    std::vector<std::size_t> widths(rows[0].size(), 0);
     for (const Row& row : rows)
-        std::printf("%-*s  %-*s  %-*s  %-*s  %s\n", static_cast<int>(widths[0]), row.index.c_str(),
-                    static_cast<int>(widths[1]), row.name.c_str(), static_cast<int>(widths[2]),
-                    row.label.c_str(), static_cast<int>(widths[3]), row.value.c_str(),
-                    row.display.c_str());
+        for (std::size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], row[c].size());
+    for (const Row& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c + 1 < row.size(); ++c)
+            line += row[c] + std::string(widths[c] - row[c].size() + 2, ' ');
+        std::printf("%s%s\n", line.c_str(), row.back().c_str());
+    }
 
-    // What --set takes for each, learnt from a second instance.
-    PluginHost scratch(pluginPath);
-    std::printf("\n--set NAME=VALUE takes a bare number as the host value 0..1, or:\n");
-    for (int i = 0; i < host.parameterCount(); ++i)
-        std::printf("  %-*s  %s\n", static_cast<int>(widths[1]), host.parameterName(i).c_str(),
-                    acceptedText(describeDisplays(scratch, i)).c_str());
+    if (known) {
+        std::printf("\n--set NAME=VALUE takes what the display shows, its unit optional; --set-host\n"
+                    "NAME=VALUE the host value 0..1 that automation stores:\n");
+        for (int i = 0; i < host.parameterCount(); ++i)
+            std::printf("  %-*s  %s\n", static_cast<int>(widths[1]), host.parameterName(i).c_str(),
+                        acceptedText(*knownSetting(host, i)).c_str());
+    } else {
+        std::printf("\nThe tool reads the displays of Halvorin 2 only: set these parameters with\n"
+                    "--set-host NAME=VALUE, the host value 0..1 that automation stores.\n");
+    }
     std::printf("\n--preset NAME sets all %zu parameters, before any --set:\n", kFactoryPresets[0].values.size());
     for (const FactoryPreset& preset : kFactoryPresets)
         std::printf("  %.*s\n", static_cast<int>(preset.name.size()), preset.name.data());
+}
+
+// A reverb frozen from the first sample takes in none of the input: the
+// render is the dry signal alone, silence at the default Dry level.
+void warnOfAFrozenStart(const PluginHost& host, const Messages& messages)
+{
+    const int mode = static_cast<int>(Setting::Mode), dry = static_cast<int>(Setting::Dry);
+    if (!knownSetting(host, mode) || shownFromSetting(Setting::Mode, host.parameter(mode)) == 0.0)
+        return;
+    messages.warning(std::string("Mode is Freeze from the start, and a frozen reverb takes in no input: the "
+                                 "output is the dry signal alone") +
+                     (host.parameter(dry) == 0.0f ? " (Dry level -oo: silence)" : ""));
 }
 
 std::string impulseDescription(const RenderOptions& options)
@@ -419,7 +510,7 @@ std::string titleSettings(const RenderOptions& options, const PluginHost& host,
     std::vector<std::string> items;
     if (!options.preset.empty())
         items.push_back("preset " + options.preset);
-    for (const std::string& line : settingLines(host, changes))
+    for (const std::string& line : settingLines(host, changes, SettingDetail::Brief))
         items.push_back(line);
     return items.empty() ? "default settings" : settingsDescription(items);
 }
@@ -441,14 +532,17 @@ std::string gibibytes(std::int64_t bytes)
 }
 
 // One render: an input file (or the impulse) into an output file and/or a
-// plot. `progressShown` enables the progress bar (a terminal, not --quiet).
+// plot, telling `progress` how far it is.
 void renderOne(const RenderOptions& options, const std::string& pluginPath, const std::string& inputPath,
-               const std::string& outputPath, const Messages& messages, bool progressShown)
+               const std::string& outputPath, const Messages& messages, OnceARun& once,
+               const ProgressReport& progress)
 {
     // Mistakes on the command line first, before any file is touched.
     if (!outputPath.empty())
         chooseOutputFormat(outputPath, options.encoding, false);
     refuseOverlaps(inputPath, outputPath, options.plotPath);
+    refuseExisting(outputPath, options.overwrite, "the output");
+    refuseExisting(options.plotPath, options.overwrite, "the plot");
     refuseUnwritable(outputPath);
     refuseUnwritable(options.plotPath);
     if (!options.plotPath.empty())
@@ -456,6 +550,7 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
 
     std::unique_ptr<InputFile> input;
     bool fumaIn = false;
+    bool namedFuma = false;
     if (!options.impulse) {
         input = std::make_unique<InputFile>(inputPath);
         const int channels = input->channels();
@@ -465,12 +560,18 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
             throw failure(inputPath + " has " + channelCountText(channels) +
                           "; 4 are expected (first-order AmbiX: W, Y, Z, X)" +
                           (channels == 1 ? ", or give --mono for a 1-channel source" : ""));
-        fumaIn = !options.mono && (options.fuma || input->hasBFormatFlag());
+        // A .amb file is FuMa by definition, flagged or not (sox writes no
+        // flag); only an explicit option says otherwise.
+        const bool flagged = input->hasBFormatFlag();
+        namedFuma = !flagged && endsWithIgnoringCase(inputPath, ".amb");
+        fumaIn = !options.mono && !options.ambix && (options.fuma || flagged || namedFuma);
         for (const std::string& oddity : input->oddities())
             messages.warning(inputPath + " " + oddity);
-        if (!options.mono && !fumaIn && endsWithIgnoringCase(inputPath, ".amb"))
-            messages.warning(inputPath + " is named .amb but has no B-format flag in its header: "
-                                         "taking it as AmbiX (W, Y, Z, X); give --fuma if it is FuMa");
+        const std::string speakers = input->speakerNames();
+        if (!options.mono && !options.ambix && !fumaIn && !speakers.empty() &&
+            !once.speakerLayoutSaid.exchange(true))
+            messages.warning(inputPath + " names speakers in its header (" + speakers +
+                             "); read as AmbiX, like any such file in this run (--fuma if FuMa)");
     }
     const OutputFormat outputFormat =
         outputPath.empty() ? OutputFormat{} : chooseOutputFormat(outputPath, options.encoding, fumaIn);
@@ -489,9 +590,12 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
     }
 
     PluginHost host(pluginPath);
-    const std::vector<ResolvedSetting> settings = resolveSettings(pluginPath, host, options);
+    const std::vector<ResolvedSetting> settings = resolveSettings(host, options);
 
-    if (fumaIn)
+    if (fumaIn && namedFuma && !options.fuma)
+        messages.warning(inputPath + " has no B-format flag; read as FuMa (W, X, Y, Z; W at -3 dB) "
+                                     "since it is named .amb, and written back as FuMa (--ambix if AmbiX)");
+    else if (fumaIn)
         messages.note(inputPath + " is FuMa B-format (W, X, Y, Z; W at -3 dB)" +
                       (options.fuma ? "" : " by its header") +
                       ": converting it to AmbiX on the way in and back to FuMa on the way out");
@@ -524,6 +628,7 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
     const std::vector<std::string> changed = settingLines(host, settings);
     for (const std::string& line : changed)
         messages.note(line);
+    warnOfAFrozenStart(host, messages);
     // The plug-in's own tuning at another rate has its warning above.
     if (options.tuning == RenderTuning::Resample)
         messages.note(tuningText(rate));
@@ -538,7 +643,6 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
     // converters it comes out later than the input went in.
     std::vector<float> pending;
     ClippingCounter clipping;
-    ProgressBar progress(stderr, progressShown, ProgressBar::terminalColumns(STDERR_FILENO));
 
     std::int64_t fed = 0;
     std::int64_t done = 0;
@@ -631,24 +735,47 @@ int renderBatch(const RenderOptions& options, const std::string& pluginPath)
     if (::stat(options.outputFolder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
         throw failure("cannot write into " + options.outputFolder + ": it is not a folder");
 
+    // "out/" as a user types it names the same folder as "out".
+    const std::string folder =
+        options.outputFolder + (options.outputFolder.back() == '/' ? "" : "/");
     const std::size_t count = options.inputPaths.size();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t jobs = std::min<std::size_t>(
         count, options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : std::min<unsigned>(cores, kMaxJobs));
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> failures{0};
+    OnceARun once;
+    std::atomic<std::size_t> refusals{0}; // failures that were mistakes on the command line
+    // On a terminal one bar for the whole batch, which says what a line per
+    // written file would.
+    const bool barShown = !options.quiet && ::isatty(STDERR_FILENO);
+    ProgressBar bar(stderr, barShown, ProgressBar::terminalColumns(STDERR_FILENO));
+    BatchProgress batch(bar, count, Messages::stderrLock());
     const auto work = [&] {
         for (std::size_t i = next++; i < count; i = next++) {
             const std::string& input = options.inputPaths[i];
-            const std::string output = options.outputFolder + "/" + baseNameOf(input);
-            const Messages messages(input + ": ", options.quiet);
+            const std::string output = folder + baseNameOf(input);
+            const Messages messages(input, options.quiet, barShown ? &batch : nullptr);
+            double seconds = 0.0;
+            const ProgressReport progress{
+                [&](std::int64_t done, std::int64_t expected) {
+                    if (barShown && expected > 0)
+                        batch.fileProgress(i, static_cast<double>(done) / static_cast<double>(expected));
+                },
+                [&](double secondsOfAudio) { seconds = secondsOfAudio; }};
             try {
-                renderOne(options, pluginPath, input, output, messages, false);
-                messages.note("written to " + output);
+                renderOne(options, pluginPath, input, output, messages, once, progress);
+                if (!barShown)
+                    messages.note("written to " + output);
+            } catch (const ToolError& error) {
+                ++failures;
+                refusals += error.exitCode() == kExitUsage ? 1 : 0;
+                messages.line(error.what());
             } catch (const std::exception& error) {
                 ++failures;
                 messages.line(error.what());
             }
+            batch.fileDone(i, seconds);
         }
     };
     std::vector<std::thread> threads;
@@ -657,10 +784,13 @@ int renderBatch(const RenderOptions& options, const std::string& pluginPath)
     work();
     for (std::thread& thread : threads)
         thread.join();
+    batch.finish();
     if (failures > 0) {
         Messages("", false).line(std::to_string(failures.load()) + " of " + std::to_string(count) +
                                  " files failed");
-        return kExitFailure;
+        // Refused files only (outputs that exist, say) are the command
+        // line's mistake, as they are for a single render.
+        return refusals == failures ? kExitUsage : kExitFailure;
     }
     return 0;
 }
@@ -682,15 +812,19 @@ int runRenderCommand(const RenderOptions& options)
 
     if (options.list) {
         PluginHost host(pluginPath);
-        for (const ResolvedSetting& setting : resolveSettings(pluginPath, host, options))
+        for (const ResolvedSetting& setting : resolveSettings(host, options))
             host.setParameter(setting.index, setting.value);
-        printParameters(host, pluginPath);
+        printParameters(host);
         return 0;
     }
     if (!options.inputPaths.empty())
         return renderBatch(options, pluginPath);
-    renderOne(options, pluginPath, options.inputPath, options.outputPath, Messages("", options.quiet),
-              !options.quiet && ::isatty(STDERR_FILENO));
+    OnceARun once;
+    ProgressBar bar(stderr, !options.quiet && ::isatty(STDERR_FILENO), ProgressBar::terminalColumns(STDERR_FILENO));
+    const ProgressReport progress{[&](std::int64_t done, std::int64_t expected) { bar.update(done, expected); },
+                                  [&](double secondsOfAudio) { bar.finish(secondsOfAudio); }};
+    renderOne(options, pluginPath, options.inputPath, options.outputPath, Messages("", options.quiet), once,
+              progress);
     return 0;
 }
 

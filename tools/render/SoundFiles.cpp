@@ -240,16 +240,18 @@ std::vector<std::string> InputFile::oddities() const
         }
     }
 
-    const std::uint32_t mask = type == SF_FORMAT_WAVEX ? channelMask(file) : 0;
-    if (mask != 0) {
-        std::string names;
-        for (int bit = 0; bit < 18; ++bit)
-            if (mask & (std::uint32_t{1} << bit))
-                names.append(names.empty() ? "" : ", ").append(kSpeakerNames[bit]);
-        found.push_back("names speaker channels in its header (" + names +
-                        "): taking them as Ambisonic channels all the same");
-    }
     return found;
+}
+
+std::string InputFile::speakerNames() const
+{
+    const int type = info.format & SF_FORMAT_TYPEMASK;
+    const std::uint32_t mask = type == SF_FORMAT_WAVEX ? channelMask(file) : 0;
+    std::string names;
+    for (int bit = 0; bit < 18; ++bit)
+        if (mask & (std::uint32_t{1} << bit))
+            names.append(names.empty() ? "" : ", ").append(kSpeakerNames[bit]);
+    return names;
 }
 
 bool InputFile::hasBFormatFlag() const

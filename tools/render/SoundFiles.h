@@ -51,9 +51,11 @@ public:
     // Marked as Ambisonic B-format in its WAVE_FORMAT_EXTENSIBLE header: FuMa.
     bool hasBFormatFlag() const;
     // What is odd about the file but does not stop a render, one sentence
-    // each: no frames, a data chunk longer than the file holds, speaker
-    // positions in the channel mask.
+    // each: no frames, a data chunk longer than the file holds.
     std::vector<std::string> oddities() const;
+    // The speakers its WAVE_FORMAT_EXTENSIBLE channel mask names ("front
+    // left, front right, ..."); empty when it names none.
+    std::string speakerNames() const;
     // Frames read so far; fewer than frames() at the end means the file
     // ended early.
     std::int64_t framesRead() const { return totalRead; }
