@@ -163,7 +163,7 @@ void registerAll()
     for (Form form : {Form::Replace, Form::Mix}) {
         for (Method method : {Method::W, Method::AFormat}) {
             for (std::int32_t frames : kBlockSizes) {
-                for (KernelPath path : {KernelPath::Reference, KernelPath::Sse2, KernelPath::Avx})
+                for (KernelPath path : pathsOfThisMachine())
                     benchmark::RegisterBenchmark(engineName(path, form, method, frames).c_str(), engineBenchmark,
                                                  path, form, method, frames);
                 for (bool automate : {false, true})
@@ -180,27 +180,30 @@ void printRatios(const std::map<std::string, double>& ns)
         const auto found = ns.find(name);
         return found == ns.end() ? 0.0 : found->second;
     };
-    const KernelPath best = kernelPathAvailable(KernelPath::Avx) ? KernelPath::Avx : KernelPath::Sse2;
+    const std::vector<KernelPath> paths = pathsOfThisMachine();
+    const KernelPath best = paths.back();
     std::printf("\nns per frame (times the reference's speed); x real time at 44.1 kHz in brackets\n");
-    std::printf("%-8s %-8s %6s | %16s | %16s | %16s | %-28s\n", "form", "method", "block", "reference", "sse2",
-                "avx", "plug-in vs engine (automated)");
+    std::printf("%-8s %-8s %6s", "form", "method", "block");
+    for (KernelPath path : paths)
+        std::printf(" | %16s", kernelPathName(path));
+    std::printf(" | %-28s\n", "plug-in vs engine (automated)");
     for (Form form : {Form::Replace, Form::Mix}) {
         for (Method method : {Method::W, Method::AFormat}) {
             for (std::int32_t frames : kBlockSizes) {
                 const double reference = lookup(engineName(KernelPath::Reference, form, method, frames));
-                char cells[3][64];
-                int i = 0;
+                std::string cells;
                 bool measured = false;
-                for (KernelPath path : {KernelPath::Reference, KernelPath::Sse2, KernelPath::Avx}) {
+                for (KernelPath path : paths) {
                     const double t = lookup(engineName(path, form, method, frames));
                     measured = measured || t > 0.0;
+                    char cell[64];
                     if (t <= 0.0)
-                        std::snprintf(cells[i], sizeof cells[i], "%16s", "-");
+                        std::snprintf(cell, sizeof cell, " | %16s", "-");
                     else if (path == KernelPath::Reference)
-                        std::snprintf(cells[i], sizeof cells[i], "%7.1f [%5.0fx]", t, 1e9 / (t * kSampleRate));
+                        std::snprintf(cell, sizeof cell, " | %7.1f [%5.0fx]", t, 1e9 / (t * kSampleRate));
                     else
-                        std::snprintf(cells[i], sizeof cells[i], "%7.2f (%5.2fx)", t, reference / t);
-                    ++i;
+                        std::snprintf(cell, sizeof cell, " | %7.2f (%5.2fx)", t, reference / t);
+                    cells += cell;
                 }
                 const double engine = lookup(engineName(best, form, method, frames));
                 const double plugin = lookup(pluginName(form, method, frames, false));
@@ -212,8 +215,8 @@ void printRatios(const std::map<std::string, double>& ns)
                 if (engine > 0.0 && plugin > 0.0 && automated > 0.0)
                     std::snprintf(pluginCell, sizeof pluginCell, "%6.2f %+5.1f%% (%+5.1f%%)", plugin,
                                   100.0 * (plugin / engine - 1.0), 100.0 * (automated / engine - 1.0));
-                std::printf("%-8s %-8s %6d | %s | %s | %s | %s\n", formName(form), methodName(method), frames,
-                            cells[0], cells[1], cells[2], pluginCell);
+                std::printf("%-8s %-8s %6d%s | %s\n", formName(form), methodName(method), frames, cells.c_str(),
+                            pluginCell);
             }
         }
     }

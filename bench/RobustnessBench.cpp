@@ -43,7 +43,6 @@ constexpr std::int32_t kGuardBlockSizes[] = {256, 1024};
 constexpr std::int32_t kTailBlockFrames = 512;
 constexpr std::int32_t kMinuteFrames = 60 * 44100;
 constexpr std::int32_t kBurstFrames = 44100;
-constexpr KernelPath kPaths[] = {KernelPath::Reference, KernelPath::Sse2, KernelPath::Avx};
 
 using Clock = std::chrono::steady_clock;
 
@@ -234,11 +233,11 @@ std::string tailName(KernelPath path, Room room)
 
 void registerAll()
 {
-    for (KernelPath path : kPaths)
+    for (KernelPath path : pathsOfThisMachine())
         for (std::int32_t frames : kGuardBlockSizes)
             benchmark::RegisterBenchmark(guardName(path, frames).c_str(), guardBenchmark, path, frames)
                 ->Repetitions(5);
-    for (KernelPath path : kPaths)
+    for (KernelPath path : pathsOfThisMachine())
         for (Room room : {Room::Default, Room::Longest})
             benchmark::RegisterBenchmark(tailName(path, room).c_str(), tailBenchmark, path, room)
                 ->Unit(benchmark::kMillisecond)
@@ -250,7 +249,7 @@ void printFigures(const FigureReporter& reporter)
     std::printf("\nNon-finite guard: processReplace against the kernel alone, ns per frame (Wet 1, Dry 0.5)\n");
     std::printf("%-10s %6s %-7s | %10s | %10s | %18s | %14s\n", "path", "block", "noise", "kernel", "guarded",
                 "guard cost", "against quiet");
-    for (KernelPath path : kPaths) {
+    for (KernelPath path : pathsOfThisMachine()) {
         for (std::int32_t frames : kGuardBlockSizes) {
             const std::string name = guardName(path, frames);
             const double quiet = reporter.figure(name, "guarded_" + levelName(0));
@@ -267,7 +266,7 @@ void printFigures(const FigureReporter& reporter)
     }
     std::printf("\nA minute of silence after a loud burst against a minute of noise, ns per frame\n");
     std::printf("%-10s %-8s | %10s | %10s | %12s\n", "path", "room", "noise", "tail", "tail / noise");
-    for (KernelPath path : kPaths) {
+    for (KernelPath path : pathsOfThisMachine()) {
         for (Room room : {Room::Default, Room::Longest}) {
             const double noise = reporter.figure(tailName(path, room), "noise_ns_per_frame");
             const double tail = reporter.figure(tailName(path, room), "tail_ns_per_frame");

@@ -2,7 +2,7 @@
 
 #include "RateMappedDamping.h"
 
-#include "kernels/FastKernel.h"
+#include "kernels/GuardedBlock.h"
 #include "kernels/KernelScratch.h"
 
 #include <algorithm>
@@ -11,6 +11,16 @@ namespace halvorin {
 
 ReverbModel::ReverbModel() = default;
 ReverbModel::~ReverbModel() = default;
+
+void ReverbModel::processReplace(float** inputs, float** outputs, std::int32_t frames)
+{
+    processGuarded(BlockForm::Replace, *this, inputs, outputs, frames);
+}
+
+void ReverbModel::processMix(float** inputs, float** outputs, std::int32_t frames)
+{
+    processGuarded(BlockForm::Mix, *this, inputs, outputs, frames);
+}
 
 void ReverbModel::init(float sampleRate)
 {

@@ -51,8 +51,8 @@ public:
 
     // Block operations, on four channels in ACN order (W, Y, Z, X). The
     // inputs are rewritten to the internal frame (W', X, Y, Z); output c may
-    // be input c. processMix adds to what the outputs hold. Defined with the
-    // guard against non-finite audio in kernels/BlockProcessing.cpp.
+    // be input c. processMix adds to what the outputs hold. Both run through
+    // the guard against non-finite audio (kernels/GuardedBlock.cpp).
     void processReplace(float** inputs, float** outputs, std::int32_t frames);
     void processMix(float** inputs, float** outputs, std::int32_t frames);
 

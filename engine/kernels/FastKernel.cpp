@@ -249,7 +249,7 @@ void fillJob(FastKernelJob& job, ReverbModel& m, BlockForm form)
     job.scatter = m.junction.coefficient;
     job.oneMinusScatter = 1.0f - m.junction.coefficient;
     job.aFormat = m.usesAFormat();
-    job.accumulate = form == BlockForm::Mix;
+    job.form = form;
     job.sawInsane = false;
 }
 

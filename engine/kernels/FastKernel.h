@@ -8,10 +8,6 @@
 
 namespace halvorin {
 
-// Makes and sizes the model's kernel scratch for the delays its init has just
-// set; init calls it last. Allocates.
-void prepareFastKernel(ReverbModel& model);
-
 using SubBlockKernel = void (*)(FastKernelJob& job, int frames);
 
 // The block operations, vectorised: the same bits as the reference kernel for

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlockForm.h"
 #include "ReverbTuning.h"
 
 #include <cstdint>
@@ -62,7 +63,7 @@ struct FastKernelJob {
     float scatter = 0.0f;
     float oneMinusScatter = 0.0f;
     bool aFormat = false;
-    bool accumulate = false; // processMix: junction in the comb bank, outputs added to
+    BlockForm form = BlockForm::Replace;
 
     // Whether an input sample read (before the rewrite) or an output sample
     // written was insane, for the non-finite guard.
@@ -72,5 +73,6 @@ struct FastKernelJob {
 // One sub-block of `frames` frames, a positive multiple of 4.
 void processSubBlockSse2(FastKernelJob& job, int frames);
 void processSubBlockAvx(FastKernelJob& job, int frames);
+void processSubBlockAvx512(FastKernelJob& job, int frames);
 
 } // namespace halvorin

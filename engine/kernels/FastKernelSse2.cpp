@@ -1,5 +1,6 @@
 // The vectorised sub-block for every x86-64 processor (SSE2 only).
-#include "FastKernelStages.h"
+#include "SubBlock.h"
+#include "Vec4.h"
 
 namespace halvorin {
 namespace {
@@ -67,7 +68,7 @@ struct alignas(16) CombStage {
 // not fit, and the spills the compiler would choose cost more. kLast: the
 // sub-block's last four frames, whose comb outputs are kept for the
 // elements' fields.
-template <bool kMixing, bool kLast>
+template <BlockForm kForm, bool kLast>
 inline void combFrames(FastKernelJob& job, int f, const CombCoefficients& coefficients, CombStage& stage,
                        __m128 scatter, __m128 oneMinusScatter)
 {
@@ -83,6 +84,7 @@ inline void combFrames(FastKernelJob& job, int f, const CombCoefficients& coeffi
     // for the processor's cache of decoded instructions and runs slower
     // despite fewer instructions. Mixing (with the junction in the comb
     // bank), the fully unrolled code runs faster.
+    constexpr bool kMixing = kForm == BlockForm::Mix;
     constexpr int kCombStep = kMixing ? kNumCombs : 1;
     constexpr int kFrameStep = kMixing ? 4 : 1;
     __m128 sum[kNumChannels] = {V::zero(), V::zero(), V::zero(), V::zero()};
@@ -104,7 +106,7 @@ inline void combFrames(FastKernelJob& job, int f, const CombCoefficients& coeffi
             scatterChannels<V>(sum, scatter, oneMinusScatter);
         for (int c = 0; c < kNumChannels; ++c)
             keepInRegister(sum[c]);
-        transpose4(r); // r[j]: the four channels of frame f + j
+        V::transpose(r); // r[j]: the four channels of frame f + j
         if constexpr (kLast)
             V::store(job.lastCombOutput[k], r[3]);
         for (int j = 0; j < 4; ++j)
@@ -138,15 +140,15 @@ inline void combFrames(FastKernelJob& job, int f, const CombCoefficients& coeffi
         __m128 r[4];
         for (int j = 0; j < 4; ++j)
             r[j] = stage.state[k][j];
-        transpose4(r); // r[c]: the four frames of channel c
+        V::transpose(r); // r[c]: the four frames of channel c
         for (int c = 0; c < kNumChannels; ++c)
             V::store(job.window[k * kNumChannels + c] + writeOffset,
                      V::add(V::mul(r[c], coefficients.feedback[k][c]), feed[c]));
     }
 }
 
-template <bool kMixing>
-void combBank(FastKernelJob& job, int frames)
+template <BlockForm kForm>
+void combBank(FastKernelJob& job, int from, int to)
 {
     const __m128 scatter = Vec4::broadcast(job.scatter);
     const __m128 oneMinusScatter = Vec4::broadcast(job.oneMinusScatter);
@@ -156,24 +158,30 @@ void combBank(FastKernelJob& job, int frames)
         stage.state[k][3] = Vec4::load(job.filterStore[k]);
     keepInMemory(stage);
 
-    const int last = frames - 4;
-    for (int f = 0; f < last; f += 4)
-        combFrames<kMixing, false>(job, f, coefficients, stage, scatter, oneMinusScatter);
-    combFrames<kMixing, true>(job, last, coefficients, stage, scatter, oneMinusScatter);
+    const int last = to - 4;
+    for (int f = from; f < last; f += 4)
+        combFrames<kForm, false>(job, f, coefficients, stage, scatter, oneMinusScatter);
+    combFrames<kForm, true>(job, last, coefficients, stage, scatter, oneMinusScatter);
     for (int k = 0; k < kNumCombs; ++k)
         Vec4::store(job.filterStore[k], stage.state[k][3]);
 }
+
+// The SSE2 path's own comb bank, in the place of CombBank<Vec4>.
+struct Sse2CombBank {
+    static void run(FastKernelJob& job, int from, int to)
+    {
+        if (job.form == BlockForm::Mix)
+            combBank<BlockForm::Mix>(job, from, to);
+        else
+            combBank<BlockForm::Replace>(job, from, to);
+    }
+};
 
 } // namespace
 
 void processSubBlockSse2(FastKernelJob& job, int frames)
 {
-    convertInputsAndFeed<Vec4>(job, 0, frames);
-    if (job.accumulate)
-        combBank<true>(job, frames);
-    else
-        combBank<false>(job, frames);
-    allpassChainAndOutput<Vec4>(job, 0, frames);
+    processSubBlockOver<Vec4, Sse2CombBank>(job, frames);
 }
 
 } // namespace halvorin

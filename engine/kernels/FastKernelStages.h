@@ -11,96 +11,12 @@
 // used twice is the same rounded value the scalar code computes twice.
 
 #include "FastKernelJob.h"
-#include "SampleScreen.h"
+#include "ScatterChannels.h"
 
 #include <cstddef>
-#include <cstdint>
-#include <emmintrin.h>
 
 namespace halvorin {
 namespace {
-
-// Four consecutive frames in an SSE register.
-struct Vec4 {
-    using Reg = __m128;
-    static constexpr int kWidth = 4;
-
-    static Reg load(const float* p) { return _mm_loadu_ps(p); }
-    static void store(float* p, Reg v) { _mm_storeu_ps(p, v); }
-    static Reg broadcast(float x) { return _mm_set1_ps(x); }
-    static Reg zero() { return _mm_setzero_ps(); }
-    static Reg add(Reg a, Reg b) { return _mm_add_ps(a, b); }
-    static Reg sub(Reg a, Reg b) { return _mm_sub_ps(a, b); }
-    static Reg mul(Reg a, Reg b) { return _mm_mul_ps(a, b); }
-    static float lastLane(Reg v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))); }
-    static Reg bitOr(Reg a, Reg b) { return _mm_or_ps(a, b); }
-
-    // All bits set in the lanes that isInsane flags: the magnitude is not at
-    // most kRunawayMagnitude, which holds for NaN too. A subnormal is sane
-    // whether or not the processor reads it as zero.
-    static Reg insane(Reg v)
-    {
-        const Reg magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
-        return _mm_cmpnle_ps(magnitude, _mm_set1_ps(kRunawayMagnitude));
-    }
-    static bool anyLane(Reg mask) { return _mm_movemask_ps(mask) != 0; }
-
-    // As nonFiniteAsSilence: a lane whose eight exponent bits are all set
-    // (an infinity or a NaN) becomes +0.0. The exponent field alone, compared
-    // as a float, is +infinity exactly then, and never a NaN.
-    static Reg nonFiniteAsSilence(Reg v)
-    {
-        const Reg exponentBits = _mm_castsi128_ps(_mm_set1_epi32(0x7f800000));
-        return _mm_andnot_ps(_mm_cmpeq_ps(_mm_and_ps(v, exponentBits), exponentBits), v);
-    }
-
-    // A value whose eight exponent bits are all clear (zero or subnormal)
-    // becomes +0.0; everything else, infinities and NaNs included, passes.
-    // The exponent field is isolated with a bit mask and compared as a float,
-    // which keeps the value in the float domain: with the sign and mantissa
-    // cleared it is +0.0 exactly when all eight exponent bits are clear, and
-    // a power of two or infinity otherwise (never a subnormal or a NaN, so
-    // the comparison does not depend on the processor's modes).
-    static Reg flush(Reg v)
-    {
-        const Reg exponent = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7f800000)));
-        return _mm_and_ps(_mm_cmpneq_ps(exponent, _mm_setzero_ps()), v);
-    }
-
-    // float(double(v) * factor) lane by lane: widening is exact, then one
-    // double product and one rounding to float, as in the scalar code.
-    static Reg scaleInDouble(Reg v, double factor)
-    {
-        const __m128d f = _mm_set1_pd(factor);
-        const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(v), f));
-        const __m128 high = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), f));
-        return _mm_movelh_ps(low, high);
-    }
-};
-
-// The scattering junction on four channel vectors of frames:
-// row i = +0, then for j ascending (1 - c) x[j] + row on the diagonal and
-// row - x[j] c elsewhere. Each product is the same for every row.
-template <class V>
-inline void scatterChannels(typename V::Reg (&x)[kNumChannels], typename V::Reg c,
-                            typename V::Reg oneMinusC)
-{
-    using Reg = typename V::Reg;
-    Reg along[kNumChannels], across[kNumChannels];
-    for (int j = 0; j < kNumChannels; ++j) {
-        along[j] = V::mul(oneMinusC, x[j]);
-        across[j] = V::mul(x[j], c);
-    }
-    Reg row[kNumChannels];
-    for (int i = 0; i < kNumChannels; ++i) {
-        Reg r = V::zero();
-        for (int j = 0; j < kNumChannels; ++j)
-            r = j == i ? V::add(along[j], r) : V::sub(r, across[j]);
-        row[i] = r;
-    }
-    for (int i = 0; i < kNumChannels; ++i)
-        x[i] = row[i];
-}
 
 // Boundary (W, Y, Z, X) to internal (W', X, Y, Z), written back into the
 // inputs, and the channel feeds of the comb bank (one row for the W method,
@@ -112,15 +28,14 @@ void convertInputsAndFeed(FastKernelJob& job, int from, int to)
     using Reg = typename V::Reg;
     const Reg gain = V::broadcast(job.gain);
     const Reg half = V::broadcast(0.5f);
-    Reg seen = V::zero();
+    typename V::Mask seen = V::noLanes();
     for (int f = from; f < to; f += V::kWidth) {
         const Reg wRead = V::load(job.inputs[0] + f);
         const Reg yRead = V::load(job.inputs[1] + f);
         const Reg zRead = V::load(job.inputs[2] + f);
         const Reg xRead = V::load(job.inputs[3] + f);
-        const Reg insane = V::bitOr(V::bitOr(V::insane(wRead), V::insane(yRead)),
-                                    V::bitOr(V::insane(zRead), V::insane(xRead)));
-        seen = V::bitOr(seen, insane);
+        seen = V::either(seen, V::either(V::either(V::insane(wRead), V::insane(yRead)),
+                                         V::either(V::insane(zRead), V::insane(xRead))));
         const Reg y = V::nonFiniteAsSilence(yRead);
         const Reg z = V::nonFiniteAsSilence(zRead);
         const Reg x = V::nonFiniteAsSilence(xRead);
@@ -168,7 +83,7 @@ struct OutputConstants {
 
 // The allpass chain on the comb sums of one vector of frames. With kCapture,
 // the allpasses' values of the vector's last frame are kept for their fields.
-template <class V, bool kReplacing, bool kCapture>
+template <class V, BlockForm kForm, bool kCapture>
 [[gnu::always_inline]] inline void allpassVector(FastKernelJob& job, int f, const OutputConstants<V>& constants,
                                                  typename V::Reg (&a)[kNumChannels])
 {
@@ -193,7 +108,7 @@ template <class V, bool kReplacing, bool kCapture>
                 job.lastAllpassOutput[s][c] = V::lastLane(a[c]);
             }
         }
-        if constexpr (kReplacing)
+        if constexpr (kForm == BlockForm::Replace) // mixing, the junction ran in the comb bank
             scatterChannels<V>(a, constants.scatter, constants.oneMinusScatter);
     }
 }
@@ -201,9 +116,9 @@ template <class V, bool kReplacing, bool kCapture>
 // Recombination, weighting, the dry/wet mix and the conversion back to the
 // boundary order, for one vector of frames. `seen` gathers the insane lanes of
 // the outputs written.
-template <class V, bool kReplacing, bool kAFormat>
+template <class V, BlockForm kForm, bool kAFormat>
 [[gnu::always_inline]] inline void mixVector(FastKernelJob& job, int f, const OutputConstants<V>& constants,
-                                             const typename V::Reg (&a)[kNumChannels], typename V::Reg& seen)
+                                             const typename V::Reg (&a)[kNumChannels], typename V::Mask& seen)
 {
     using Reg = typename V::Reg;
     Reg b[kNumChannels];
@@ -253,24 +168,23 @@ template <class V, bool kReplacing, bool kAFormat>
     Reg m[kNumChannels];
     for (int c = 0; c < kNumChannels; ++c)
         m[c] = V::add(V::mul(V::load(job.inputs[c] + f), constants.dry), V::mul(b[c], constants.wetGain[c]));
-    if constexpr (!kReplacing)
+    if constexpr (kForm == BlockForm::Mix)
         for (int c = 0; c < kNumChannels; ++c)
             m[c] = V::add(m[c], V::load(job.outputs[c] + f));
     const Reg w = V::scaleInDouble(m[0], kSqrt2);
-    const Reg insane = V::bitOr(V::bitOr(V::insane(w), V::insane(m[1])), V::bitOr(V::insane(m[2]), V::insane(m[3])));
-    seen = V::bitOr(seen, insane);
+    seen = V::either(seen, V::either(V::either(V::insane(w), V::insane(m[1])), V::either(V::insane(m[2]), V::insane(m[3]))));
     V::store(job.outputs[0] + f, w);
     V::store(job.outputs[1] + f, m[2]);
     V::store(job.outputs[2] + f, m[3]);
     V::store(job.outputs[3] + f, m[1]);
 }
 
-template <class V, bool kReplacing, bool kAFormat>
+template <class V, BlockForm kForm, bool kAFormat>
 void allpassChainAndOutputIn(FastKernelJob& job, int from, int to)
 {
     using Reg = typename V::Reg;
     const OutputConstants<V> constants(job);
-    Reg seen = V::zero();
+    typename V::Mask seen = V::noLanes();
     const int last = to - V::kWidth;
     // The allpass chain of one vector runs beside the weighting and mix of
     // the one before: each is a long chain of dependent operations, and two
@@ -278,20 +192,20 @@ void allpassChainAndOutputIn(FastKernelJob& job, int from, int to)
     // The last vector keeps the allpasses' values for their fields.
     const auto allpasses = [&](int f, Reg (&a)[kNumChannels]) {
         if (f == last)
-            allpassVector<V, kReplacing, true>(job, f, constants, a);
+            allpassVector<V, kForm, true>(job, f, constants, a);
         else
-            allpassVector<V, kReplacing, false>(job, f, constants, a);
+            allpassVector<V, kForm, false>(job, f, constants, a);
     };
     Reg a[kNumChannels];
     allpasses(from, a);
     for (int f = from; f < last; f += V::kWidth) {
         Reg ahead[kNumChannels];
         allpasses(f + V::kWidth, ahead);
-        mixVector<V, kReplacing, kAFormat>(job, f, constants, a, seen);
+        mixVector<V, kForm, kAFormat>(job, f, constants, a, seen);
         for (int c = 0; c < kNumChannels; ++c)
             a[c] = ahead[c];
     }
-    mixVector<V, kReplacing, kAFormat>(job, last, constants, a, seen);
+    mixVector<V, kForm, kAFormat>(job, last, constants, a, seen);
     job.sawInsane |= V::anyLane(seen);
 }
 
@@ -301,30 +215,17 @@ void allpassChainAndOutput(FastKernelJob& job, int from, int to)
 {
     if (from >= to)
         return;
-    if (job.accumulate) {
+    if (job.form == BlockForm::Mix) {
         if (job.aFormat)
-            allpassChainAndOutputIn<V, false, true>(job, from, to);
+            allpassChainAndOutputIn<V, BlockForm::Mix, true>(job, from, to);
         else
-            allpassChainAndOutputIn<V, false, false>(job, from, to);
+            allpassChainAndOutputIn<V, BlockForm::Mix, false>(job, from, to);
     } else {
         if (job.aFormat)
-            allpassChainAndOutputIn<V, true, true>(job, from, to);
+            allpassChainAndOutputIn<V, BlockForm::Replace, true>(job, from, to);
         else
-            allpassChainAndOutputIn<V, true, false>(job, from, to);
+            allpassChainAndOutputIn<V, BlockForm::Replace, false>(job, from, to);
     }
-}
-
-// Four rows of four floats transposed in place: r[c][j] becomes r[j][c].
-inline void transpose4(__m128 (&r)[4])
-{
-    const __m128 t0 = _mm_unpacklo_ps(r[0], r[1]);
-    const __m128 t1 = _mm_unpacklo_ps(r[2], r[3]);
-    const __m128 t2 = _mm_unpackhi_ps(r[0], r[1]);
-    const __m128 t3 = _mm_unpackhi_ps(r[2], r[3]);
-    r[0] = _mm_movelh_ps(t0, t1);
-    r[1] = _mm_movehl_ps(t1, t0);
-    r[2] = _mm_movelh_ps(t2, t3);
-    r[3] = _mm_movehl_ps(t3, t2);
 }
 
 } // namespace

@@ -7,70 +7,77 @@ namespace halvorin {
 namespace {
 
 // Asked once, while the library loads, so that the audio path never executes
-// cpuid (slow, and trapped by some hypervisors). Before this initialiser has
-// run both flags read false and blocks take the reference path: still right.
+// cpuid (slow, and trapped by some hypervisors). Before these initialisers
+// have run the features read false and blocks take the reference path:
+// still right.
 const CpuFeatures gCpuFeatures = detectCpuFeatures();
 
-KernelPath gOverride = KernelPath::Automatic;
-
-KernelPath bestAvailablePath()
+const KernelPathRow* rowOf(KernelPath path)
 {
-    if (gCpuFeatures.avx)
-        return KernelPath::Avx;
-    if (gCpuFeatures.sse2)
-        return KernelPath::Sse2;
-    return KernelPath::Reference;
+    for (const KernelPathRow& row : kernelPaths())
+        if (row.path == path)
+            return &row;
+    return nullptr;
 }
+
+const KernelPathRow* bestAvailableRow()
+{
+    const KernelPathRow* best = nullptr;
+    for (const KernelPathRow& row : kernelPaths())
+        if (row.runsOn(gCpuFeatures))
+            best = &row;
+    return best;
+}
+
+const KernelPathRow* const gBest = bestAvailableRow();
+const KernelPathRow* gOverride = nullptr; // none: the best
 
 } // namespace
 
 const char* kernelPathName(KernelPath path)
 {
-    switch (path) {
-    case KernelPath::Automatic: return "automatic";
-    case KernelPath::Reference: return "reference";
-    case KernelPath::Sse2: return "sse2";
-    case KernelPath::Avx: return "avx";
-    }
-    return "unknown";
+    if (path == KernelPath::Automatic)
+        return "automatic";
+    const KernelPathRow* row = rowOf(path);
+    return row ? row->name : "unknown";
 }
 
 bool kernelPathAvailable(KernelPath path)
 {
-    switch (path) {
-    case KernelPath::Automatic:
-    case KernelPath::Reference: return true;
-    case KernelPath::Sse2: return gCpuFeatures.sse2;
-    case KernelPath::Avx: return gCpuFeatures.avx;
-    }
-    return false;
+    if (path == KernelPath::Automatic)
+        return true;
+    const KernelPathRow* row = rowOf(path);
+    return row && row->runsOn(gCpuFeatures);
+}
+
+std::vector<KernelPath> pathsOfThisMachine()
+{
+    std::vector<KernelPath> paths;
+    for (const KernelPathRow& row : kernelPaths())
+        if (row.runsOn(gCpuFeatures))
+            paths.push_back(row.path);
+    return paths;
 }
 
 bool setKernelOverride(KernelPath path)
 {
     if (!kernelPathAvailable(path))
         return false;
-    gOverride = path;
+    gOverride = path == KernelPath::Automatic ? nullptr : rowOf(path);
     return true;
 }
 
 KernelPath activeKernelPath()
 {
-    return gOverride == KernelPath::Automatic ? bestAvailablePath() : gOverride;
+    const KernelPathRow* row = gOverride ? gOverride : gBest;
+    return row ? row->path : KernelPath::Reference;
 }
 
-bool runBlockKernel(BlockForm form, ReverbModel& model, float** inputs, float** outputs,
-                          std::int32_t frames)
+bool runBlockKernel(BlockForm form, ReverbModel& model, float** inputs, float** outputs, std::int32_t frames)
 {
-    switch (activeKernelPath()) {
-    case KernelPath::Avx:
-        return fastProcess(form, model, inputs, outputs, frames, processSubBlockAvx);
-    case KernelPath::Sse2:
-        return fastProcess(form, model, inputs, outputs, frames, processSubBlockSse2);
-    case KernelPath::Automatic:
-    case KernelPath::Reference:
-        break;
-    }
+    const KernelPathRow* row = gOverride ? gOverride : gBest;
+    if (row && row->subBlock)
+        return fastProcess(form, model, inputs, outputs, frames, row->subBlock);
     return referenceProcess(form, model, inputs, outputs, frames);
 }
 

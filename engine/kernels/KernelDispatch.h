@@ -1,25 +1,22 @@
 #pragma once
 
+#include "KernelPaths.h"
 #include "ReferenceKernel.h"
 #include "ReverbModel.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace halvorin {
-
-// The implementations of the block operations. All give the same bits; they
-// differ only in speed.
-enum class KernelPath {
-    Automatic, // the fastest the machine supports: what the plug-in always uses
-    Reference, // one frame at a time through the element objects
-    Sse2,      // vectorised, four lanes; every x86-64 processor
-    Avx,       // vectorised, eight lanes where it pays; needs AVX and OS support
-};
 
 const char* kernelPathName(KernelPath path);
 
 // Whether this machine can run the path (Automatic and Reference always can).
 bool kernelPathAvailable(KernelPath path);
+
+// The paths of the table that this machine runs, slowest first (the
+// reference path first of all). Allocates: for tests and benchmarks.
+std::vector<KernelPath> pathsOfThisMachine();
 
 // For tests and benchmarks only: forces one path for every model in the
 // process, or returns false and changes nothing when the machine cannot run
@@ -32,7 +29,6 @@ KernelPath activeKernelPath();
 
 // One chunk of a block operation, through the active path. Returns whether a
 // sample it read (before the rewrite) or wrote was insane.
-bool runBlockKernel(BlockForm form, ReverbModel& model, float** inputs, float** outputs,
-                          std::int32_t frames);
+bool runBlockKernel(BlockForm form, ReverbModel& model, float** inputs, float** outputs, std::int32_t frames);
 
 } // namespace halvorin

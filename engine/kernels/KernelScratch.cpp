@@ -1,6 +1,5 @@
 #include "KernelScratch.h"
 
-#include "FastKernel.h"
 #include "ReverbModel.h"
 
 #include <algorithm>

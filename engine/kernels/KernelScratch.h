@@ -76,4 +76,8 @@ std::uint32_t subBlockFramesFor(const ReverbModel& model);
 
 inline constexpr std::uint32_t kMaxSubBlockFrames = 128;
 
+// Makes and sizes the model's kernel scratch for the delays its init has just
+// set; init calls it last. Allocates.
+void prepareFastKernel(ReverbModel& model);
+
 } // namespace halvorin

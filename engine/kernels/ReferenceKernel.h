@@ -1,13 +1,12 @@
 #pragma once
 
+#include "BlockForm.h"
 #include "ReverbModel.h"
 #include "SampleScreen.h"
 
 #include <cstdint>
 
 namespace halvorin {
-
-enum class BlockForm { Replace, Mix };
 
 // The straightforward block operations: one frame at a time through every
 // element in the order the design gives. Every faster path must match them

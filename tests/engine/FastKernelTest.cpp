@@ -31,10 +31,8 @@ constexpr int kBlocksPerScenario = 300;
 
 std::vector<KernelPath> vectorPathsOfThisMachine()
 {
-    std::vector<KernelPath> paths;
-    for (KernelPath path : {KernelPath::Sse2, KernelPath::Avx})
-        if (kernelPathAvailable(path))
-            paths.push_back(path);
+    std::vector<KernelPath> paths = pathsOfThisMachine();
+    std::erase(paths, KernelPath::Reference);
     return paths;
 }
 
@@ -317,8 +315,9 @@ TEST_F(FastKernel, MatchesTheReferenceBitForBitOverRandomScenarios)
 {
     const std::vector<KernelPath> paths = vectorPathsOfThisMachine();
     ASSERT_FALSE(paths.empty()) << "an x86-64 machine always has SSE2";
-    if (!kernelPathAvailable(KernelPath::Avx))
-        std::printf("This machine has no usable AVX; only the SSE2 path is compared.\n");
+    for (const KernelPathRow& row : kernelPaths())
+        if (!kernelPathAvailable(row.path))
+            std::printf("This machine cannot run the %s path; it is not compared.\n", row.name);
 
     std::uint32_t seed = 1;
     for (float rate : {44100.0f, 48000.0f, 5207.0f, 8000.0f, 11025.0f, 96000.0f}) {
@@ -376,18 +375,23 @@ TEST_F(FastKernel, VectorisesAllButTheLastFramesInRunsNoLongerThanTheShortestDel
     }
 }
 
-TEST_F(FastKernel, OverridesOnlyToPathsTheMachineRuns)
+// The table's processor checks decide what can be forced, and automatic
+// dispatch takes the last (fastest) path the machine runs.
+TEST_F(FastKernel, OverridesOnlyToPathsTheMachineRunsAndTakesTheFastest)
 {
-    for (KernelPath path : {KernelPath::Reference, KernelPath::Sse2, KernelPath::Avx}) {
-        const bool available = kernelPathAvailable(path);
-        EXPECT_EQ(setKernelOverride(path), available) << kernelPathName(path);
+    KernelPath fastest = KernelPath::Automatic;
+    for (const KernelPathRow& row : kernelPaths()) {
+        const bool available = kernelPathAvailable(row.path);
+        EXPECT_EQ(setKernelOverride(row.path), available) << row.name;
         if (available) {
-            EXPECT_EQ(activeKernelPath(), path);
+            EXPECT_EQ(activeKernelPath(), row.path);
+            fastest = row.path;
         }
+        EXPECT_STREQ(kernelPathName(row.path), row.name);
     }
     EXPECT_TRUE(setKernelOverride(KernelPath::Automatic));
-    EXPECT_EQ(activeKernelPath(),
-              kernelPathAvailable(KernelPath::Avx) ? KernelPath::Avx : KernelPath::Sse2);
+    EXPECT_EQ(activeKernelPath(), fastest);
+    EXPECT_NE(fastest, KernelPath::Reference) << "an x86-64 machine always has SSE2";
 }
 
 std::size_t delayLineBytes(const ReverbModel& model)

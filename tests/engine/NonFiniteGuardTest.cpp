@@ -20,15 +20,6 @@ namespace {
 
 using Channels = std::array<std::vector<float>, kNumChannels>;
 
-std::vector<KernelPath> everyPathOfThisMachine()
-{
-    std::vector<KernelPath> paths{KernelPath::Reference};
-    for (KernelPath path : {KernelPath::Sse2, KernelPath::Avx})
-        if (kernelPathAvailable(path))
-            paths.push_back(path);
-    return paths;
-}
-
 Channels loudNoise(std::size_t frames, float peak, std::uint32_t seed)
 {
     std::mt19937 random(seed);
@@ -142,7 +133,7 @@ TEST_F(NonFiniteGuard, ScreenFlagsExactlyTheSamplesThatAreNonFiniteOrBeyondTheBo
         {Where::AddedOutput, 3, 1002, false},
     };
 
-    for (KernelPath path : everyPathOfThisMachine()) {
+    for (KernelPath path : pathsOfThisMachine()) {
         ASSERT_TRUE(setKernelOverride(path));
         for (const Value& test : values) {
             for (const Place& place : places) {
@@ -175,7 +166,7 @@ TEST_F(NonFiniteGuard, ScreenFlagsExactlyTheSamplesThatAreNonFiniteOrBeyondTheBo
 // in place or apart and at odd block sizes; one NaN sample does.
 TEST_F(NonFiniteGuard, LoudSaneAudioNeverReachesTheNetworkSearch)
 {
-    for (KernelPath path : everyPathOfThisMachine()) {
+    for (KernelPath path : pathsOfThisMachine()) {
         ASSERT_TRUE(setKernelOverride(path));
         auto model = std::make_unique<ReverbModel>();
         model->init(44100.0f);
@@ -213,7 +204,7 @@ TEST_F(NonFiniteGuard, LoudSaneAudioNeverReachesTheNetworkSearch)
 template <class Check>
 void forEveryPathFormAndMethod(Check&& check)
 {
-    for (KernelPath path : everyPathOfThisMachine()) {
+    for (KernelPath path : pathsOfThisMachine()) {
         ASSERT_TRUE(setKernelOverride(path));
         for (BlockForm form : {BlockForm::Replace, BlockForm::Mix})
             for (float method : {0.0f, 1.0f})

@@ -43,15 +43,6 @@ std::vector<std::uint32_t> renderBits(ReverbModel& model, std::uint32_t seed)
     return bits;
 }
 
-std::vector<KernelPath> pathsOfThisMachine()
-{
-    std::vector<KernelPath> paths;
-    for (KernelPath path : {KernelPath::Reference, KernelPath::Sse2, KernelPath::Avx})
-        if (kernelPathAvailable(path))
-            paths.push_back(path);
-    return paths;
-}
-
 class ReverbTuning : public testing::TestWithParam<float> {
 protected:
     void TearDown() override { setKernelOverride(KernelPath::Automatic); }

@@ -1,3 +1,5 @@
+#include "GuardedBlock.h"
+
 #include "KernelDispatch.h"
 #include "ReferenceKernel.h"
 #include "ReverbModel.h"
@@ -52,8 +54,9 @@ bool networkHoldsInsane(ReverbModel& model)
     return false;
 }
 
-void processGuarded(BlockForm form, ReverbModel& model, float** inputs, float** outputs,
-                    std::int32_t frames)
+} // namespace
+
+void processGuarded(BlockForm form, ReverbModel& model, float** inputs, float** outputs, std::int32_t frames)
 {
     for (std::int32_t done = 0; done < frames;) {
         const std::int32_t n = std::min(kGuardChunkFrames, frames - done);
@@ -69,18 +72,6 @@ void processGuarded(BlockForm form, ReverbModel& model, float** inputs, float** 
             model.clearNetwork();
         done += n;
     }
-}
-
-} // namespace
-
-void ReverbModel::processReplace(float** inputs, float** outputs, std::int32_t frames)
-{
-    processGuarded(BlockForm::Replace, *this, inputs, outputs, frames);
-}
-
-void ReverbModel::processMix(float** inputs, float** outputs, std::int32_t frames)
-{
-    processGuarded(BlockForm::Mix, *this, inputs, outputs, frames);
 }
 
 } // namespace halvorin

@@ -1,0 +1,161 @@
+#pragma once
+
+// The comb bank of a vectorised sub-block, written once over a vector type V
+// (Vec4, Vec8, Vec16) and its comb form: V::kCombFrames frames per step,
+// V::kLinesPerReg delay lines per register.
+//
+// The frame-parallel work (reading and flushing the delay lines, the channel
+// sums, the junction when mixing) has the step's frames of kLinesPerReg lines
+// in a register. For the lowpass recurrence, the one true frame-to-frame
+// dependency, each group of V::kWidth combs (in the coefficients' lane order:
+// comb index, then channel) is transposed so that a register holds one frame
+// of the group's combs. The groups step side by side, frame by frame, so
+// several independent chains are always in flight; then each group is
+// transposed back and written to its delay lines. The form and the method
+// stay run-time branches, taken the same way all block: made template
+// arguments, they saved 1-1.5 % of the instructions on AVX but ran 1-2 %
+// slower replacing and 1-6 % slower mixing, timed side by side in one
+// process. Run group after group, each from its lines to its lines, the
+// AVX bank needed 3 % fewer instructions (no lane registers waiting in
+// memory) but ran 5-15 % slower: the processor then no longer overlaps the
+// groups' chains. Every loop inside a step is unrolled by pragma: left to
+// itself, GCC keeps the larger of them rolled and the lane arrays in memory.
+
+#include "FastKernelJob.h"
+#include "ScatterChannels.h"
+#include "WidthSteps.h"
+
+#include <cstddef>
+
+namespace halvorin {
+namespace {
+
+// The comb bank's channel sums with the junction after each comb index, over
+// frames [from, to) at the stage width W: the delay lines read and flushed
+// as the comb bank reads them, for the sums alone.
+template <class W>
+void mixedCombSums(FastKernelJob& job, int from, int to)
+{
+    using Reg = typename W::Reg;
+    const Reg scatter = W::broadcast(job.scatter);
+    const Reg oneMinusScatter = W::broadcast(job.oneMinusScatter);
+    for (int f = from; f < to; f += W::kWidth) {
+        Reg sum[kNumChannels] = {W::zero(), W::zero(), W::zero(), W::zero()};
+        for (int k = 0; k < kNumCombs; ++k) {
+            for (int c = 0; c < kNumChannels; ++c)
+                sum[c] = W::add(sum[c], W::flush(W::load(job.window[k * kNumChannels + c] + f)));
+            scatterChannels<W>(sum, scatter, oneMinusScatter);
+        }
+        for (int c = 0; c < kNumChannels; ++c)
+            W::store(job.sum[c] + f, sum[c]);
+    }
+}
+
+template <class V>
+class CombBank {
+public:
+    using Reg = typename V::Reg;
+    static constexpr int kFrames = V::kCombFrames;
+    static constexpr int kLanes = V::kWidth;
+    static constexpr int kLinesPerReg = V::kLinesPerReg;
+    static constexpr int kGroups = kNumCombs * kNumChannels / kLanes;
+    static constexpr int kSums = kNumChannels / kLinesPerReg; // registers of channel sums
+    static_assert(kFrames * kLinesPerReg == kLanes, "a group's lines fill its frame registers");
+
+    // Frames [from, to), a multiple of kFrames.
+    static void run(FastKernelJob& job, int from, int to)
+    {
+        const bool mixing = job.form == BlockForm::Mix;
+        // Mixing, the junction after each comb index makes the channel sums
+        // one long chain of dependent operations per step; where the
+        // register holds two lines, a pass of its own runs the sums at the
+        // full width (twice the frames per chain) instead.
+        const bool sumsApart = mixing && kLinesPerReg > 1;
+        if (sumsApart)
+            acrossWidths<V, StageStep>(from, to, [&]<class W>(int a, int b) { mixedCombSums<W>(job, a, b); });
+        const bool aFormat = job.aFormat;
+        const auto scatter = V::JunctionV::broadcast(job.scatter);
+        const auto oneMinusScatter = V::JunctionV::broadcast(job.oneMinusScatter);
+        Reg state[kGroupRegs], damp1[kGroupRegs], damp2[kGroupRegs], feedback[kGroupRegs];
+#pragma GCC unroll 32
+        for (int g = 0; g < kGroups; ++g) {
+            state[g] = V::load(group(job.filterStore, g));
+            damp1[g] = V::load(group(job.combDamp1, g));
+            damp2[g] = V::load(group(job.combDamp2, g));
+            feedback[g] = V::load(group(job.combFeedback, g));
+        }
+
+        for (int f = from; f < to; f += kFrames) {
+            Reg lanes[kGroupRegs][kFrameRegs]; // per group: first its lines' frames, then frame by frame
+            Reg sum[kSumRegs];
+#pragma GCC unroll 32
+            for (Reg& s : sum)
+                s = V::zero();
+#pragma GCC unroll 32
+            for (int g = 0; g < kGroups; ++g) {
+#pragma GCC unroll 32
+                for (int i = 0; i < kFrames; ++i) {
+                    lanes[g][i] = V::flush(V::loadLines(&job.window[lineOf(g, i)], f)); // the combs' outputs
+                    if (sumsApart)
+                        continue;
+                    sum[i % kSums] = V::add(sum[i % kSums], lanes[g][i]);
+                    if (mixing && i % kSums == kSums - 1) // after each comb index
+                        V::scatterSums(sum, scatter, oneMinusScatter);
+                }
+                V::linesToFrames(lanes[g]);
+            }
+#pragma GCC unroll 32
+            for (int q = 0; q < kSums; ++q)
+                if (!sumsApart)
+                    V::storeLines(&job.sum[q * kLinesPerReg], f, sum[q]);
+
+            Reg feed[kFrameRegs]; // feed[j]: every comb's feed of frame f + j, in lane order
+            if (aFormat) {
+                V::aFormatFeeds(job, f, feed);
+            } else { // with the W method every comb of a frame has the same feed
+#pragma GCC unroll 32
+                for (int j = 0; j < kFrames; ++j)
+                    feed[j] = V::broadcastFrom(job.feed[0] + f + j);
+            }
+            if (f + kFrames == to)
+#pragma GCC unroll 32
+                for (int g = 0; g < kGroups; ++g)
+                    V::store(group(job.lastCombOutput, g), lanes[g][kFrames - 1]);
+#pragma GCC unroll 32
+            for (int j = 0; j < kFrames; ++j) {
+#pragma GCC unroll 32
+                for (int g = 0; g < kGroups; ++g) {
+                    state[g] = V::flush(V::add(V::mul(lanes[g][j], damp2[g]), V::mul(state[g], damp1[g])));
+                    lanes[g][j] = V::add(V::mul(state[g], feedback[g]), feed[j]);
+                }
+            }
+
+#pragma GCC unroll 32
+            for (int g = 0; g < kGroups; ++g) {
+                V::framesToLines(lanes[g]);
+#pragma GCC unroll 32
+                for (int i = 0; i < kFrames; ++i)
+                    V::storeLines(&job.window[lineOf(g, i)], f, lanes[g][i]);
+            }
+        }
+
+#pragma GCC unroll 32
+        for (int g = 0; g < kGroups; ++g)
+            V::store(group(job.filterStore, g), state[g]);
+    }
+
+private:
+    // The same counts as array bounds.
+    static constexpr auto kGroupRegs = static_cast<std::size_t>(kGroups);
+    static constexpr auto kFrameRegs = static_cast<std::size_t>(kFrames);
+    static constexpr auto kSumRegs = static_cast<std::size_t>(kSums);
+
+    // The lane-order values of group g in a row of every comb.
+    static float* group(float (&row)[kNumCombs][kNumChannels], int g) { return row[g * kLanes / kNumChannels]; }
+
+    // The first of the lines (comb windows, in lane order) of register i of group g.
+    static constexpr int lineOf(int g, int i) { return (g * kFrames + i) * kLinesPerReg; }
+};
+
+} // namespace
+} // namespace halvorin
