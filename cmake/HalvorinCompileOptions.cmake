@@ -14,3 +14,16 @@ function(halvorin_compile_options target)
     -Werror
     -ffp-contract=off -fno-fast-math)
 endfunction()
+
+# For the binaries that get installed on Linux: linked as Debian links its
+# own, every symbol bound at load time and the relocations read-only
+# afterwards, and in the optimised release build the C library's checked
+# forms of its memory and string functions where the sizes are known. None
+# of it touches the audio arithmetic.
+function(halvorin_installed_binary_options target)
+  if(WIN32)
+    return()
+  endif()
+  target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
+  target_compile_definitions(${target} PRIVATE $<$<CONFIG:Release>:_FORTIFY_SOURCE=2>)
+endfunction()

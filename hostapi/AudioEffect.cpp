@@ -66,6 +66,8 @@ AudioEffect::AudioEffect(audioMasterCallback callback, VstInt32 programs, VstInt
     cEffect.numOutputs = 2;
     cEffect.ioRatio = 1.0f;
     cEffect.object = this;
+    // The effect's own version, part of its fixed identity that hosts keep
+    // in sessions; the project's release version does not change it.
     cEffect.version = 1;
     cEffect.processReplacing = processReplacingEntry;
     cEffect.processDoubleReplacing = processDoubleReplacingEntry;

@@ -17,7 +17,9 @@ build_packages=(cmake ninja-build g++ pkgconf libsndfile1-dev libsoxr-dev gnuplo
 # CMake package finds the mock library only when it is there, and nothing
 # here uses it, so libgmock-dev is not needed. lilv is the LV2 host library
 # the LV2 tests load the bundle with; lv2apply renders a file with it.
-test_packages=(libgtest-dev libbenchmark-dev liblilv-dev lilv-utils)
+# dpkg-dev's dpkg-shlibdeps computes the Debian package's dependencies,
+# lintian checks the package, man-db renders the manual page.
+test_packages=(libgtest-dev libbenchmark-dev liblilv-dev lilv-utils dpkg-dev lintian man-db)
 
 # The live test of the LV2 edition (an optional part of scripts/test): the
 # JACK server and its example clients (jack_thru), jalv, which hosts the

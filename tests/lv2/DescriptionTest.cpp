@@ -69,8 +69,9 @@ TEST(Lv2Description, LoadsWithoutAWordFromLilv)
     LilvNodes* micro = lilv_plugin_get_value(plugin, world.node(LV2_CORE__microVersion));
     ASSERT_NE(minor, nullptr);
     ASSERT_NE(micro, nullptr);
-    EXPECT_EQ(lilv_node_as_int(lilv_nodes_get_first(minor)), 0);
-    EXPECT_EQ(lilv_node_as_int(lilv_nodes_get_first(micro)), 1);
+    // The project's version, as halvorin-render --version prints it.
+    EXPECT_EQ(lilv_node_as_int(lilv_nodes_get_first(minor)), HALVORIN_VERSION_MINOR);
+    EXPECT_EQ(lilv_node_as_int(lilv_nodes_get_first(micro)), HALVORIN_VERSION_MICRO);
     lilv_nodes_free(minor);
     lilv_nodes_free(micro);
 }

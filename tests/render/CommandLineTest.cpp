@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "Documentation.h"
 #include "ToolError.h"
 
 #include "FactoryPresets.h"
@@ -134,7 +135,50 @@ TEST(CommandLine, HelpNeedsNoFileNames)
 {
     EXPECT_TRUE(parseCommandLine({"--help"}).help);
     EXPECT_TRUE(parseCommandLine({"--mono", "--fuma", "-h"}).help);
-    EXPECT_NE(usageText().find("--impulse-direction AZ,EL"), std::string::npos);
+}
+
+// --help and the manual page are written from the option table, and the
+// parser takes only the spellings in it; each of them must also be handled.
+// A value that the option refuses is fine here (a usage error), an option
+// the parser does not know what to do with is not.
+TEST(CommandLine, EveryDocumentedSpellingIsHandled)
+{
+    for (const OptionDescription& option : options()) {
+        for (const std::string_view spelling : {option.name, option.alias}) {
+            if (spelling.empty())
+                continue;
+            std::vector<std::string> arguments = {std::string(spelling)};
+            if (!option.value.empty())
+                arguments.emplace_back("1");
+            arguments.insert(arguments.end(), {"in.wav", "out.wav"});
+            try {
+                parseCommandLine(arguments);
+            } catch (const ToolError& error) {
+                EXPECT_EQ(error.exitCode(), kExitUsage) << spelling << ": " << error.what();
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << spelling << ": " << error.what();
+            }
+        }
+    }
+    EXPECT_EQ(findOption("--overwhelm"), nullptr);
+}
+
+TEST(UsageText, ListsEveryOptionInLinesOfAtMost79Characters)
+{
+    const std::string text = usageText();
+    EXPECT_EQ(text.rfind("Usage: halvorin-render [OPTIONS] INPUT OUTPUT\n", 0), 0u) << text;
+    for (const OptionDescription& option : options())
+        EXPECT_NE(text.find("\n  " + optionHeading(option)), std::string::npos) << optionHeading(option);
+    EXPECT_NE(text.find("\n  --jobs N, -j N       render N files"), std::string::npos) << text;
+    // A quoted example is never split across lines.
+    EXPECT_NE(text.find("\"0 dB\""), std::string::npos);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        ASSERT_NE(end, std::string::npos) << "the text ends with a newline";
+        EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
+        start = end + 1;
+    }
 }
 
 struct BadCommandLine {

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "Documentation.h"
 #include "LetterCase.h"
 #include "ToolError.h"
 
@@ -7,6 +8,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
 #include <system_error>
 
 namespace halvorin::render {
@@ -91,14 +93,6 @@ SampleEncoding parseEncoding(const std::string& text)
     throw usageError("--format takes float, double, pcm16, pcm24 or pcm32, got '" + text + "'");
 }
 
-bool takesValue(const std::string& option)
-{
-    return option == "--plugin" || option == "--set" || option == "--set-host" || option == "--impulse-direction" ||
-           option == "--tail" || option == "--block" || option == "--format" || option == "--plot" ||
-           option == "--preset" || option == "--rate" || option == "--mono-direction" ||
-           option == "--output-dir" || option == "--jobs" || option == "-j" || option == "--tuning";
-}
-
 void applyValueOption(RenderOptions& options, const std::string& option, const std::string& value)
 {
     if (option == "--plugin") {
@@ -141,10 +135,12 @@ void applyValueOption(RenderOptions& options, const std::string& option, const s
         options.encoding = parseEncoding(value);
     } else if (option == "--plot") {
         options.plotPath = nonEmpty(value, "--plot takes a file name");
+    } else {
+        throw std::logic_error("the option " + option + " is described but not handled");
     }
 }
 
-bool applyFlag(RenderOptions& options, const std::string& option)
+void applyFlag(RenderOptions& options, const std::string& option)
 {
     if (option == "--help" || option == "-h")
         options.help = true;
@@ -165,8 +161,7 @@ bool applyFlag(RenderOptions& options, const std::string& option)
     else if (option == "--overwrite" || option == "-y")
         options.overwrite = true;
     else
-        return false;
-    return true;
+        throw std::logic_error("the option " + option + " is described but not handled");
 }
 
 void assignPositionals(RenderOptions& options, const std::vector<std::string>& positionals)
@@ -266,20 +261,22 @@ RenderOptions parseCommandLine(const std::vector<std::string>& arguments)
             applyValueOption(options, "-j", argument.substr(2)); // -j4
             continue;
         }
+        // The options the tool documents are the ones it takes.
         const auto equals = argument.find('=');
         const std::string option = argument.substr(0, equals);
-        if (takesValue(option)) {
-            if (equals != std::string::npos) {
-                applyValueOption(options, option, argument.substr(equals + 1));
-            } else {
-                if (i + 1 == arguments.size())
-                    throw usageError(option + " needs a value");
-                applyValueOption(options, option, arguments[++i]);
-            }
-        } else if (equals != std::string::npos && applyFlag(options, option)) {
-            throw usageError(option + " takes no value");
-        } else if (!applyFlag(options, argument)) {
+        const OptionDescription* described = findOption(option);
+        if (described == nullptr)
             throw usageError("unknown option " + argument + " (see --help)");
+        if (described->value.empty()) {
+            if (equals != std::string::npos)
+                throw usageError(option + " takes no value");
+            applyFlag(options, option);
+        } else if (equals != std::string::npos) {
+            applyValueOption(options, option, argument.substr(equals + 1));
+        } else {
+            if (i + 1 == arguments.size())
+                throw usageError(option + " needs a value");
+            applyValueOption(options, option, arguments[++i]);
         }
     }
     if (options.help || options.version)
@@ -287,89 +284,6 @@ RenderOptions parseCommandLine(const std::vector<std::string>& arguments)
     checkCombinations(options);
     assignPositionals(options, positionals);
     return options;
-}
-
-std::string usageText()
-{
-    return R"(Usage: halvorin-render [OPTIONS] INPUT OUTPUT
-       halvorin-render [OPTIONS] INPUT... --output-dir DIR [-j N]
-       halvorin-render --impulse [OPTIONS] [OUTPUT]
-       halvorin-render --list [--plugin PATH] [--preset NAME] [--set NAME=VALUE]...
-                       [--set-host NAME=VALUE]...
-
-Runs a first-order Ambisonic file (AmbiX: channels W, Y, Z, X, SN3D) through
-the Halvorin 2 plug-in, loaded the way a host loads it, and writes the result.
-Input: WAV (RF64 too), W64, AIFF, FLAC or CAF. The output's type follows its
-extension (.wav .w64 .aif .aiff .flac .caf .amb) and its rate is the input's.
-
-  --set NAME=VALUE     set a parameter before rendering, as its display shows
-                       it; NAME as --list shows it (any case) or its index.
-                       VALUE is a number in the display's terms, its unit
-                       optional (-6dB, "0 dB", -6, 50%, 50, "Room size=0.84"),
-                       -oo, or a word (Freeze, "W Reverb"). The level or value
-                       is exact, not cut to the display's four characters.
-  --set-host NAME=VALUE
-                       set a parameter to the host value VALUE, 0..1, the
-                       number automation stores. --set and --set-host are
-                       repeatable; later ones win.
-  --preset NAME        a factory preset (see --list), applied before any --set
-  --list               print each parameter's index, name, label, host value,
-                       true value and display, after any --preset and --set,
-                       what --set takes for each, and the factory presets;
-                       then exit
-  --mono               INPUT has one channel: an omnidirectional source in W
-  --mono-direction AZ,EL
-                       INPUT has one channel: a plane wave from azimuth AZ
-                       (to the left of the front) and elevation EL, in degrees
-  --fuma               INPUT is FuMa B-format (W, X, Y, Z; W at -3 dB) even
-                       without the B-format flag; the output is FuMa too.
-                       A file named .amb is FuMa, flagged or not.
-  --ambix              INPUT is AmbiX, even when named .amb or flagged FuMa
-  --impulse            render the impulse response: a unit impulse in W
-  --impulse-direction AZ,EL
-                       a plane-wave impulse from azimuth AZ (to the left of
-                       the front) and elevation EL (up), in degrees
-  --rate HZ            the sample rate of an --impulse render (default 44100,
-                       the rate the reverb is tuned for)
-  --tuning plugin|resample
-                       plugin (default): the plug-in at the file's rate, as
-                       hosts run it; it is tuned for 44.1 kHz, so at other
-                       rates the room scales with the rate. resample: the
-                       plug-in at 44.1 kHz, the audio converted there and back
-                       (libsoxr, high quality, lined up sample for sample):
-                       the room of 44.1 kHz at any rate
-  --tail auto|SECONDS  how long the reverb rings out after the input: auto
-                       (default) until every channel has stayed below
-                       -90 dBFS for 100 ms, at most 60 s; or a fixed length
-  --block FRAMES       frames per process call (default 512)
-  --format ENCODING    float (default; 24-bit for FLAC), double, pcm16, pcm24
-                       or pcm32. Integer samples louder than full scale clip,
-                       and the tool says how many.
-  --plot FILE.png      picture of the reverb at these settings and rate: the
-                       impulse response's energy decay per channel, and its
-                       decay times per octave band, 125 Hz to 8 kHz (T30 and
-                       EDT); the figures print on stdout as well (needs
-                       gnuplot)
-  --output-dir DIR     with several inputs: write each into DIR under its own
-                       name
-  -j N, --jobs N       render N files at once (default: one per core)
-  --plugin PATH        the plug-in library (default: Halvorin2.so beside the
-                       tool, ../plugin/ from the build tree, ../lib/vst/ from
-                       an install prefix, then each folder of VST_PATH,
-                       ~/.vst, ~/.lxvst, /usr/local/lib/vst, /usr/lib/vst,
-                       /usr/local/lib/lxvst, /usr/lib/lxvst)
-  --overwrite, -y      replace an output or plot file that exists already;
-                       without it the tool refuses before rendering
-  --quiet, -q          no progress bar and no notes on stderr (warnings and
-                       clipping reports still appear)
-  --version            the tool's version
-  --help, -h           this text
-
-Exit status: 0 done, 2 a mistake on the command line, 1 any other failure
-(with several inputs: any file failed). Ended by a signal, the tool removes
-its temporary files and dies of that signal, so a shell reports 128 + its
-number (130 for Ctrl-C).
-)";
 }
 
 } // namespace halvorin::render

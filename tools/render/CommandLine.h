@@ -79,11 +79,9 @@ inline constexpr int kMaxRate = 768000;
 // listing the names otherwise. Returns the name as the table spells it.
 std::string findPresetName(const std::string& name);
 
-// Parses the arguments after the program name. Throws a usage ToolError
-// naming the first mistake.
+// Parses the arguments after the program name: the options listed in
+// Documentation.h, then file names. Throws a usage ToolError naming the
+// first mistake.
 RenderOptions parseCommandLine(const std::vector<std::string>& arguments);
-
-// The text --help prints.
-std::string usageText();
 
 } // namespace halvorin::render

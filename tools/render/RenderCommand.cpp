@@ -6,6 +6,7 @@
 #include "ClippingReport.h"
 #include "DecayAnalysis.h"
 #include "DecayPlot.h"
+#include "Documentation.h"
 #include "FactoryPresets.h"
 #include "ImpulseResponse.h"
 #include "LetterCase.h"
