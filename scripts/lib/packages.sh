@@ -21,6 +21,11 @@ build_packages=(cmake ninja-build g++ pkgconf libsndfile1-dev libsoxr-dev gnuplo
 # lintian checks the package, man-db renders the manual page.
 test_packages=(libgtest-dev libbenchmark-dev liblilv-dev lilv-utils dpkg-dev lintian man-db)
 
+# The live test of the LV2 edition (an optional part of scripts/test): the
+# JACK server and its example clients (jack_thru), jalv, which hosts the
+# bundle as a JACK client, and libjack's headers for the test's own client.
+jack_packages=(jackd2 jalv libjack-jackd2-dev)
+
 _apt_updated=0
 
 missing_packages() {

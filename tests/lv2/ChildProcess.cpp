@@ -17,6 +17,8 @@ bool replacedHere(const std::string& entry)
     return false;
 }
 
+} // namespace
+
 std::vector<char*> pointers(std::vector<std::string>& texts)
 {
     std::vector<char*> result;
@@ -26,9 +28,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts)
     return result;
 }
 
-} // namespace
-
-int runWithBundle(const std::vector<std::string>& command, const std::filesystem::path& output)
+std::vector<std::string> environmentWithBundle()
 {
     std::vector<std::string> environment;
     for (char** variable = environ; *variable != nullptr; ++variable)
@@ -44,6 +44,12 @@ int runWithBundle(const std::vector<std::string>& command, const std::filesystem
     environment.push_back("LD_PRELOAD=" HALVORIN_ASAN_RUNTIME);
     environment.push_back("ASAN_OPTIONS=detect_leaks=0");
 #endif
+    return environment;
+}
+
+int runWithBundle(const std::vector<std::string>& command, const std::filesystem::path& output)
+{
+    std::vector<std::string> environment = environmentWithBundle();
     std::vector<std::string> arguments = command;
     std::vector<char*> argv = pointers(arguments);
     std::vector<char*> envp = pointers(environment);
