@@ -32,6 +32,13 @@ const KernelPathRow* bestAvailableRow()
 const KernelPathRow* const gBest = bestAvailableRow();
 const KernelPathRow* gOverride = nullptr; // none: the best
 
+// The row every block runs through; null only before the initialisers above
+// have run, when blocks take the reference path.
+const KernelPathRow* activeRow()
+{
+    return gOverride ? gOverride : gBest;
+}
+
 } // namespace
 
 const char* kernelPathName(KernelPath path)
@@ -69,13 +76,13 @@ bool setKernelOverride(KernelPath path)
 
 KernelPath activeKernelPath()
 {
-    const KernelPathRow* row = gOverride ? gOverride : gBest;
+    const KernelPathRow* row = activeRow();
     return row ? row->path : KernelPath::Reference;
 }
 
 bool runBlockKernel(BlockForm form, ReverbModel& model, float** inputs, float** outputs, std::int32_t frames)
 {
-    const KernelPathRow* row = gOverride ? gOverride : gBest;
+    const KernelPathRow* row = activeRow();
     if (row && row->subBlock)
         return fastProcess(form, model, inputs, outputs, frames, row->subBlock);
     return referenceProcess(form, model, inputs, outputs, frames);
