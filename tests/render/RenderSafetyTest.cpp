@@ -347,6 +347,30 @@ TEST(RenderOddInput, TheToolsOwnOutputsAreNotOdd)
     EXPECT_EQ(bitsOf(readSound(folder.file("again.wav")).samples), bitsOf(large.samples));
 }
 
+TEST(RenderOddInput, NonFiniteInputSamplesAreCountedAndRenderedAsSilence)
+{
+    ScratchFolder folder;
+    Sound damaged = ambixSound(2000);
+    damaged.samples[4 * 100 + 0] = std::nanf("");
+    damaged.samples[4 * 700 + 3] = INFINITY;
+    damaged.samples[4 * 1500 + 1] = -INFINITY;
+    writeSound(folder.file("in.wav"), damaged);
+    const ToolRun run = runTool({"--plugin", kPlugin, "--quiet", "--tail", "0.2", "--set", "Dry level=0 dB",
+                                 folder.file("in.wav"), folder.file("out.wav")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("warning: " + folder.file("in.wav") +
+                           " holds 3 samples that are not finite (NaN or infinity); the reverb read them as silence"),
+              std::string::npos)
+        << run.err;
+    const Sound out = readSound(folder.file("out.wav"));
+    EXPECT_TRUE(std::all_of(out.samples.begin(), out.samples.end(), [](float x) { return std::isfinite(x); }));
+
+    const ToolRun clean = runTool({"--plugin", kPlugin, "--quiet", "--tail", "0", folder.file("out.wav"),
+                                   folder.file("again.wav")});
+    ASSERT_EQ(clean.exitCode, 0) << clean.err;
+    EXPECT_EQ(clean.err.find("not finite"), std::string::npos) << clean.err;
+}
+
 // --- Channels the plug-in cancels ------------------------------------------------
 
 TEST(RenderWithThePlugin, AChannelTheJunctionCancelsIsSilentNotGivenAReverbTime)

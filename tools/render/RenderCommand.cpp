@@ -45,6 +45,16 @@
 namespace halvorin::render {
 namespace {
 
+// How many of `frames` frames of four channels are infinite or not a number.
+std::int64_t countNonFinite(float* const* channels, std::size_t frames)
+{
+    std::int64_t count = 0;
+    for (int c = 0; c < 4; ++c)
+        for (std::size_t i = 0; i < frames; ++i)
+            count += std::isfinite(channels[c][i]) ? 0 : 1;
+    return count;
+}
+
 constexpr std::array<const char*, 4> kAmbixChannelNames = {"W", "Y", "Z", "X"};
 constexpr std::array<const char*, 4> kFumaChannelNames = {"W", "X", "Y", "Z"};
 
@@ -643,6 +653,9 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
     // converters it comes out later than the input went in.
     std::vector<float> pending;
     ClippingCounter clipping;
+    // Damaged input: the plug-in reads such samples as silence, and the
+    // user should hear of it.
+    std::int64_t nonFiniteInputs = 0;
 
     std::int64_t fed = 0;
     std::int64_t done = 0;
@@ -657,6 +670,8 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
                                        : static_cast<std::size_t>(std::min<std::int64_t>(
                                              static_cast<std::int64_t>(chunk), wanted));
         source.fill(inputs, frames, fed);
+        if (input)
+            nonFiniteInputs += countNonFinite(inputs, frames);
         fed += static_cast<std::int64_t>(frames);
         chain.process(inputs, frames, pending);
         const std::size_t ready = static_cast<std::size_t>(
@@ -683,6 +698,10 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
     if (input && input->framesRead() < input->frames())
         messages.warning(inputPath + " ended after " + std::to_string(input->framesRead()) + " of the " +
                          std::to_string(input->frames()) + " frames its header gives; rendered those");
+    if (nonFiniteInputs > 0)
+        messages.warning(inputPath + " holds " + std::to_string(nonFiniteInputs) +
+                         (nonFiniteInputs == 1 ? " sample that is" : " samples that are") +
+                         " not finite (NaN or infinity); the reverb read them as silence");
     if (length.reachedCap())
         messages.warning("the reverb was still above -90 dBFS after 60 s of tail (Freeze never "
                          "decays); stopped there. Give --tail SECONDS for another length");
