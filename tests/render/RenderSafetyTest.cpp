@@ -61,7 +61,9 @@ TEST(RenderClipping, ANaNFromThePlugInIsWrittenToAnIntegerOutputAsSilenceAndSaid
                                      output == "out.flac" ? "pcm24" : "pcm16", folder.file("in.wav"),
                                      folder.file(output)});
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(run.err, "halvorin-render: warning: 1 sample clipped in " + folder.file(output) +
+        EXPECT_EQ(run.err, "halvorin-render: warning: " + folder.file("in.wav") +
+                               " holds 2 samples that are not finite (NaN or infinity): the input is damaged\n"
+                               "halvorin-render: warning: 1 sample clipped in " + folder.file(output) +
                                " (X 1), peak +inf dBFS: write float (--format float, not FLAC) or lower "
                                "Wet level or Dry level\n"
                                "halvorin-render: warning: 1 sample was not a number (NaN), which an "
@@ -359,7 +361,7 @@ TEST(RenderOddInput, NonFiniteInputSamplesAreCountedAndRenderedAsSilence)
                                  folder.file("in.wav"), folder.file("out.wav")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("warning: " + folder.file("in.wav") +
-                           " holds 3 samples that are not finite (NaN or infinity); the reverb read them as silence"),
+                           " holds 3 samples that are not finite (NaN or infinity): the input is damaged"),
               std::string::npos)
         << run.err;
     const Sound out = readSound(folder.file("out.wav"));

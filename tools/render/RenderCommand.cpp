@@ -653,8 +653,8 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
     // converters it comes out later than the input went in.
     std::vector<float> pending;
     ClippingCounter clipping;
-    // Damaged input: the plug-in reads such samples as silence, and the
-    // user should hear of it.
+    // Damaged input: Halvorin 2 reads such samples as silence without a
+    // word, so the tool says it.
     std::int64_t nonFiniteInputs = 0;
 
     std::int64_t fed = 0;
@@ -701,7 +701,7 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
     if (nonFiniteInputs > 0)
         messages.warning(inputPath + " holds " + std::to_string(nonFiniteInputs) +
                          (nonFiniteInputs == 1 ? " sample that is" : " samples that are") +
-                         " not finite (NaN or infinity); the reverb read them as silence");
+                         " not finite (NaN or infinity): the input is damaged");
     if (length.reachedCap())
         messages.warning("the reverb was still above -90 dBFS after 60 s of tail (Freeze never "
                          "decays); stopped there. Give --tail SECONDS for another length");
