@@ -76,13 +76,16 @@ public:
         const bool aFormat = job.aFormat;
         const auto scatter = V::JunctionV::broadcast(job.scatter);
         const auto oneMinusScatter = V::JunctionV::broadcast(job.oneMinusScatter);
-        Reg state[kGroupRegs], damp1[kGroupRegs], damp2[kGroupRegs], feedback[kGroupRegs];
+        const bool maskable = V::kFlushInProducts && job.combProductsMaskable;
+        Coefficients coefficients;
+        Reg state[kGroupRegs], damped[kGroupRegs];
 #pragma GCC unroll 32
         for (int g = 0; g < kGroups; ++g) {
-            state[g] = V::load(group(job.filterStore, g));
-            damp1[g] = V::load(group(job.combDamp1, g));
-            damp2[g] = V::load(group(job.combDamp2, g));
-            feedback[g] = V::load(group(job.combFeedback, g));
+            state[g] = V::load(group(job.filterStore, g)); // flushed
+            coefficients.damp1[g] = V::load(group(job.combDamp1, g));
+            coefficients.damp2[g] = V::load(group(job.combDamp2, g));
+            coefficients.feedback[g] = V::load(group(job.combFeedback, g));
+            damped[g] = V::mul(state[g], coefficients.damp1[g]);
         }
 
         for (int f = from; f < to; f += kFrames) {
@@ -109,25 +112,20 @@ public:
                 if (!sumsApart)
                     V::storeLines(&job.sum[q * kLinesPerReg], f, sum[q]);
 
-            Reg feed[kFrameRegs]; // feed[j]: every comb's feed of frame f + j, in lane order
-            if (aFormat) {
-                V::aFormatFeeds(job, f, feed);
-            } else { // with the W method every comb of a frame has the same feed
-#pragma GCC unroll 32
-                for (int j = 0; j < kFrames; ++j)
-                    feed[j] = V::broadcastFrom(job.feed[0] + f + j);
-            }
+            typename V::FeedRows rows;
+            if (aFormat)
+                V::aFormatRows(job, f, rows);
             if (f + kFrames == to)
 #pragma GCC unroll 32
                 for (int g = 0; g < kGroups; ++g)
                     V::store(group(job.lastCombOutput, g), lanes[g][kFrames - 1]);
-#pragma GCC unroll 32
-            for (int j = 0; j < kFrames; ++j) {
-#pragma GCC unroll 32
-                for (int g = 0; g < kGroups; ++g) {
-                    state[g] = V::flush(V::add(V::mul(lanes[g][j], damp2[g]), V::mul(state[g], damp1[g])));
-                    lanes[g][j] = V::add(V::mul(state[g], feedback[g]), feed[j]);
-                }
+            if (aFormat) {
+                lowpassAndFeed(lanes, state, damped, coefficients, maskable,
+                               [&](int j) { return V::aFormatFeed(rows, j); });
+            } else { // with the W method every comb of a frame has the same feed
+                const float* const feed = job.feed[0] + f;
+                lowpassAndFeed(lanes, state, damped, coefficients, maskable,
+                               [&](int j) { return V::broadcastFrom(feed + j); });
             }
 
 #pragma GCC unroll 32
@@ -141,7 +139,7 @@ public:
 
 #pragma GCC unroll 32
         for (int g = 0; g < kGroups; ++g)
-            V::store(group(job.filterStore, g), state[g]);
+            V::store(group(job.filterStore, g), V::flush(state[g]));
     }
 
 private:
@@ -149,6 +147,50 @@ private:
     static constexpr auto kGroupRegs = static_cast<std::size_t>(kGroups);
     static constexpr auto kFrameRegs = static_cast<std::size_t>(kFrames);
     static constexpr auto kSumRegs = static_cast<std::size_t>(kSums);
+
+    struct Coefficients {
+        Reg damp1[kGroupRegs], damp2[kGroupRegs], feedback[kGroupRegs];
+    };
+
+    // The lowpass recurrence over the step's frames, group beside group, and
+    // each comb's new line value: lanes[g][j], comb outputs of frame j on
+    // entry, becomes what goes back into the lines. feedOf(j) gives every
+    // comb's feed of frame j, formed where it is used: held for the whole
+    // step, the feeds would take registers the lanes need. What passes from
+    // frame to frame is `damped`, the flushed state times damp1, so that no
+    // other register stays live from step to step; `state` is the last
+    // frame's state, unflushed with maskable products (the flush then
+    // moves off the chain, into the products), flushed otherwise.
+    template <class FeedOf>
+    [[gnu::always_inline]] static void lowpassAndFeed(Reg (&lanes)[kGroupRegs][kFrameRegs], Reg (&state)[kGroupRegs],
+                                                      Reg (&damped)[kGroupRegs], const Coefficients& k,
+                                                      bool maskable, FeedOf feedOf)
+    {
+        if constexpr (V::kFlushInProducts) {
+            if (maskable) {
+#pragma GCC unroll 32
+                for (int j = 0; j < kFrames; ++j) {
+#pragma GCC unroll 32
+                    for (int g = 0; g < kGroups; ++g) {
+                        state[g] = V::add(V::mul(lanes[g][j], k.damp2[g]), damped[g]);
+                        Reg fedBack;
+                        V::flushedProducts(state[g], k.damp1[g], k.feedback[g], damped[g], fedBack);
+                        lanes[g][j] = V::add(fedBack, feedOf(j));
+                    }
+                }
+                return;
+            }
+        }
+#pragma GCC unroll 32
+        for (int j = 0; j < kFrames; ++j) {
+#pragma GCC unroll 32
+            for (int g = 0; g < kGroups; ++g) {
+                state[g] = V::flush(V::add(V::mul(lanes[g][j], k.damp2[g]), damped[g]));
+                damped[g] = V::mul(state[g], k.damp1[g]);
+                lanes[g][j] = V::add(V::mul(state[g], k.feedback[g]), feedOf(j));
+            }
+        }
+    }
 
     // The lane-order values of group g in a row of every comb.
     static float* group(float (&row)[kNumCombs][kNumChannels], int g) { return row[g * kLanes / kNumChannels]; }
