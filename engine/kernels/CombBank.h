@@ -41,6 +41,9 @@ void mixedCombSums(FastKernelJob& job, int from, int to)
     const Reg oneMinusScatter = W::broadcast(job.oneMinusScatter);
     for (int f = from; f < to; f += W::kWidth) {
         Reg sum[kNumChannels] = {W::zero(), W::zero(), W::zero(), W::zero()};
+        // Unrolled, as the comb bank's own loops: left rolled, GCC walks the
+        // window pointers with a counter of its own.
+#pragma GCC unroll 8
         for (int k = 0; k < kNumCombs; ++k) {
             for (int c = 0; c < kNumChannels; ++c)
                 sum[c] = W::add(sum[c], W::flush(W::load(job.window[k * kNumChannels + c] + f)));
