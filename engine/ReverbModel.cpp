@@ -118,15 +118,12 @@ void ReverbModel::update()
     net.wet1 = (2.0f - width) * wet;
     net.wet2 = wet * width;
 
-    if (isFrozen()) {
-        roomSize1 = 1.0f;
-        damp1 = 0.0f;
-        net.gain = 0.0f;
-    } else {
-        roomSize1 = roomSize;
-        damp1 = followedRate > 0.0f ? rateMappedDamping(damp, followedRate) : damp;
-        net.gain = kFixedGain;
-    }
+    // Frozen, the combs neither lose nor take anything.
+    const bool frozen = isFrozen();
+    const float mappedDamp = followedRate > 0.0f ? rateMappedDamping(damp, followedRate) : damp;
+    const float roomSize1 = frozen ? 1.0f : roomSize;
+    const float damp1 = frozen ? 0.0f : mappedDamp;
+    net.gain = frozen ? 0.0f : kFixedGain;
 
     for (auto& channel : net.combs) {
         for (CombFilter& comb : channel) {

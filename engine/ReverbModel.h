@@ -86,9 +86,7 @@ public:
 
 private:
     float roomSize = 0.0f;
-    float roomSize1 = 0.0f;
     float damp = 0.0f;
-    float damp1 = 0.0f;
     float wet = 0.0f;
     float dry = 0.0f;
     float width = 0.0f;
