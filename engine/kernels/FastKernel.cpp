@@ -75,7 +75,7 @@ struct LinePositions {
     // Takes the lines' positions, as the frame-by-frame steps left them.
     // Each vector is assembled in registers and stored whole: a vector load
     // of four separate stores would stall the pass that reads it.
-    void gather(const ReverbModel& m)
+    void gather(const ReverbNetwork& m)
     {
         const auto store = [this](int slot, const DelayLine& c0, const DelayLine& c1, const DelayLine& c2,
                                   const DelayLine& c3) {
@@ -92,7 +92,7 @@ struct LinePositions {
     }
 
     // Hands the positions back to the lines.
-    void handBack(ReverbModel& m) const
+    void handBack(ReverbNetwork& m) const
     {
         for (int k = 0; k < kNumCombs; ++k)
             for (int c = 0; c < kNumChannels; ++c)
@@ -200,7 +200,7 @@ private:
 // The elements' coefficients change only through the model's update (and
 // init, which replaces the scratch), so the job keeps its lane-order copy
 // until the next update.
-void copyElementCoefficients(FastKernelJob& job, const ReverbModel& m)
+void copyElementCoefficients(FastKernelJob& job, const ReverbNetwork& m)
 {
     // +0 and the positive finite floats are the bit patterns below +infinity's.
     const auto plusZeroOrPositiveFinite = [](float x) { return std::bit_cast<std::uint32_t>(x) < 0x7f800000u; };
@@ -226,7 +226,7 @@ void copyElementCoefficients(FastKernelJob& job, const ReverbModel& m)
     }
 }
 
-void fillJob(FastKernelJob& job, ReverbModel& m, BlockForm form)
+void fillJob(FastKernelJob& job, ReverbNetwork& m, BlockForm form)
 {
     std::uint64_t& copied = m.kernelScratch->copiedCoefficientUpdate();
     if (copied != m.coefficientUpdates) {
@@ -253,7 +253,7 @@ void fillJob(FastKernelJob& job, ReverbModel& m, BlockForm form)
     job.wet2 = m.wet2;
     job.scatter = m.junction.coefficient;
     job.oneMinusScatter = 1.0f - m.junction.coefficient;
-    job.aFormat = m.usesAFormat();
+    job.aFormat = m.aFormat;
     job.form = form;
     job.sawInsane = false;
 }
@@ -261,7 +261,7 @@ void fillJob(FastKernelJob& job, ReverbModel& m, BlockForm form)
 // Whether every line still has the length and storage that the table took
 // after init, and none is shorter than a sub-block: what the driver relies
 // on, checked in debug builds (the elements' setDelay is public).
-[[maybe_unused]] bool linesAsRecorded(const ReverbModel& m, const KernelScratch::LineTable& lines,
+[[maybe_unused]] bool linesAsRecorded(const ReverbNetwork& m, const KernelScratch::LineTable& lines,
                                       std::uint32_t runFrames)
 {
     bool same = true;
@@ -292,7 +292,7 @@ inline void storeLanes(const float (&row)[kNumChannels], float& c0, float& c1, f
 
 } // namespace
 
-bool fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs, std::int32_t frames,
+bool fastProcess(BlockForm form, ReverbNetwork& m, float** inputs, float** outputs, std::int32_t frames,
                  SubBlockKernel subBlock)
 {
     if (frames <= 0)

@@ -1,6 +1,6 @@
 #include "KernelScratch.h"
 
-#include "ReverbModel.h"
+#include "ReverbNetwork.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -20,13 +20,13 @@ std::size_t scratchBytes(std::uint32_t frames)
     return scratchFloats(frames) * sizeof(float) + sizeof(FastKernelJob);
 }
 
-std::size_t delayLineBytes(const ReverbModel& model)
+std::size_t delayLineBytes(const ReverbNetwork& network)
 {
     std::size_t samples = 0;
-    for (const auto& channel : model.combs)
+    for (const auto& channel : network.combs)
         for (const CombFilter& comb : channel)
             samples += comb.delayLine.capacity;
-    for (const auto& channel : model.allpasses)
+    for (const auto& channel : network.allpasses)
         for (const AllpassFilter& allpass : channel)
             samples += allpass.delayLine.capacity;
     return samples * sizeof(float);
@@ -55,50 +55,50 @@ void KernelScratch::reserve(std::uint32_t wanted)
     frames = wanted;
 }
 
-std::uint32_t subBlockFramesFor(const ReverbModel& model)
+std::uint32_t subBlockFramesFor(const ReverbNetwork& network)
 {
     std::uint32_t shortest = kMaxSubBlockFrames;
-    for (const auto& channel : model.combs)
+    for (const auto& channel : network.combs)
         for (const CombFilter& comb : channel)
             shortest = std::min(shortest, comb.delayLine.length);
-    for (const auto& channel : model.allpasses)
+    for (const auto& channel : network.allpasses)
         for (const AllpassFilter& allpass : channel)
             shortest = std::min(shortest, allpass.delayLine.length);
 
     // A fifth of the delay lines' bytes at most: at 44.1 kHz (some 5 %) this
     // never limits; at very low rates it shortens the sub-block or turns the
     // vectorised path off.
-    const std::size_t budget = delayLineBytes(model) / 5;
+    const std::size_t budget = delayLineBytes(network) / 5;
     std::uint32_t frames = shortest & ~3u;
     while (frames > 0 && scratchBytes(frames) > budget)
         frames -= 4;
     return frames;
 }
 
-void KernelScratch::recordLines(const ReverbModel& model)
+void KernelScratch::recordLines(const ReverbNetwork& network)
 {
     for (int k = 0; k < kNumCombs; ++k) {
         for (int c = 0; c < kNumChannels; ++c) {
-            const DelayLine& line = model.combs[c][k].delayLine;
+            const DelayLine& line = network.combs[c][k].delayLine;
             lines.length[k * kNumChannels + c] = line.length;
             lines.buffer[k * kNumChannels + c] = line.buffer.get();
         }
     }
     for (int s = 0; s < kNumAllpasses; ++s) {
         for (int c = 0; c < kNumChannels; ++c) {
-            const DelayLine& line = model.allpasses[c][s].delayLine;
+            const DelayLine& line = network.allpasses[c][s].delayLine;
             lines.length[FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c] = line.length;
             lines.buffer[FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c] = line.buffer.get();
         }
     }
 }
 
-void prepareFastKernel(ReverbModel& model)
+void prepareFastKernel(ReverbNetwork& network)
 {
-    if (!model.kernelScratch)
-        model.kernelScratch = std::make_unique<KernelScratch>();
-    model.kernelScratch->reserve(subBlockFramesFor(model));
-    model.kernelScratch->recordLines(model);
+    if (!network.kernelScratch)
+        network.kernelScratch = std::make_unique<KernelScratch>();
+    network.kernelScratch->reserve(subBlockFramesFor(network));
+    network.kernelScratch->recordLines(network);
 }
 
 } // namespace halvorin

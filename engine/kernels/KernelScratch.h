@@ -8,12 +8,12 @@
 
 namespace halvorin {
 
-class ReverbModel;
+struct ReverbNetwork;
 
 // Working storage of the vectorised block kernel: the record a sub-block
 // works from, the comb bank's input and output rows, and one staging row per
-// window for runs that wrap around their line's end. Owned by the model and
-// sized by its init, so processing never allocates.
+// window for runs that wrap around their line's end. Owned by the network and
+// sized by the model's init, so processing never allocates.
 class KernelScratch {
 public:
     static constexpr int kRows = 2 * kNumChannels + FastKernelJob::kWindows; // feeds, sums, staging
@@ -48,7 +48,7 @@ public:
         float* buffer[FastKernelJob::kWindows] = {};
     };
     const LineTable& lineTable() const { return lines; }
-    void recordLines(const ReverbModel& model);
+    void recordLines(const ReverbNetwork& network);
 
     // The model's count of coefficient updates when the job's copy of the
     // element coefficients was taken; no count before the first copy.
@@ -69,15 +69,15 @@ private:
     std::uint32_t frames = 0;
 };
 
-// The longest sub-block the model's delays allow: no longer than its shortest
+// The longest sub-block the network's delays allow: no longer than its shortest
 // delay, at most kMaxSubBlockFrames, a multiple of 4, and small enough that
 // the scratch stays a small fraction of the delay lines' own memory.
-std::uint32_t subBlockFramesFor(const ReverbModel& model);
+std::uint32_t subBlockFramesFor(const ReverbNetwork& network);
 
 inline constexpr std::uint32_t kMaxSubBlockFrames = 128;
 
-// Makes and sizes the model's kernel scratch for the delays its init has just
-// set; init calls it last. Allocates.
-void prepareFastKernel(ReverbModel& model);
+// Makes and sizes the network's kernel scratch for the delays the model's
+// init has just set. Allocates.
+void prepareFastKernel(ReverbNetwork& network);
 
 } // namespace halvorin
