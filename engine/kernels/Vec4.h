@@ -103,8 +103,9 @@ struct Vec4 : LinePerRegister<Vec4, 4> {
     static Reg aFormatFeed(const FeedRows& rows, int j) { return rows[j]; }
 
     // Whether the comb bank may take the flush of its states into their
-    // products (see Vec16::flushedProducts). Not here: eight groups' chains
-    // side by side keep the processor busy.
+    // products (see Vec16::flushedProducts). Not here: with eight groups'
+    // chains side by side the four-lane bank waits on issue, not on their
+    // latency, and a mask per product would only add instructions.
     static constexpr bool kFlushInProducts = false;
 
     // The channel sums, one channel per register, through the junction.
