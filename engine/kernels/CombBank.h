@@ -30,28 +30,46 @@
 namespace halvorin {
 namespace {
 
-// The comb bank's channel sums with the junction after each comb index, over
-// frames [from, to) at the stage width W: the delay lines read and flushed
-// as the comb bank reads them, for the sums alone.
+// The comb bank's channel sums with the junction after each comb index, for
+// kVectors vectors of frames from f at the stage width W: the delay lines
+// read and flushed as the comb bank reads them, for the sums alone. The
+// junctions make each vector's sums one long chain of dependent operations;
+// the vectors' chains run side by side.
+template <class W, std::size_t kVectors>
+[[gnu::always_inline]] inline void mixedCombSumsAt(FastKernelJob& job, int f, typename W::Reg scatter,
+                                                   typename W::Reg oneMinusScatter)
+{
+    using Reg = typename W::Reg;
+    Reg sum[kVectors][kNumChannels];
+    for (auto& vector : sum)
+        for (Reg& s : vector)
+            s = W::zero();
+    // Unrolled, as the comb bank's own loops: left rolled, GCC walks the
+    // window pointers with a counter of its own.
+#pragma GCC unroll 8
+    for (int k = 0; k < kNumCombs; ++k) {
+        for (std::size_t v = 0; v < kVectors; ++v)
+            for (int c = 0; c < kNumChannels; ++c)
+                sum[v][c] = W::add(sum[v][c], W::flush(W::load(job.window[k * kNumChannels + c] + f + static_cast<int>(v) * W::kWidth)));
+        for (auto& vector : sum)
+            scatterChannels<W>(vector, scatter, oneMinusScatter);
+    }
+    for (std::size_t v = 0; v < kVectors; ++v)
+        for (int c = 0; c < kNumChannels; ++c)
+            W::store(job.sum[c] + f + static_cast<int>(v) * W::kWidth, sum[v][c]);
+}
+
+// The same over frames [from, to), two vectors at a time where they fit.
 template <class W>
 void mixedCombSums(FastKernelJob& job, int from, int to)
 {
-    using Reg = typename W::Reg;
-    const Reg scatter = W::broadcast(job.scatter);
-    const Reg oneMinusScatter = W::broadcast(job.oneMinusScatter);
-    for (int f = from; f < to; f += W::kWidth) {
-        Reg sum[kNumChannels] = {W::zero(), W::zero(), W::zero(), W::zero()};
-        // Unrolled, as the comb bank's own loops: left rolled, GCC walks the
-        // window pointers with a counter of its own.
-#pragma GCC unroll 8
-        for (int k = 0; k < kNumCombs; ++k) {
-            for (int c = 0; c < kNumChannels; ++c)
-                sum[c] = W::add(sum[c], W::flush(W::load(job.window[k * kNumChannels + c] + f)));
-            scatterChannels<W>(sum, scatter, oneMinusScatter);
-        }
-        for (int c = 0; c < kNumChannels; ++c)
-            W::store(job.sum[c] + f, sum[c]);
-    }
+    const auto scatter = W::broadcast(job.scatter);
+    const auto oneMinusScatter = W::broadcast(job.oneMinusScatter);
+    int f = from;
+    for (; f + 2 * W::kWidth <= to; f += 2 * W::kWidth)
+        mixedCombSumsAt<W, 2>(job, f, scatter, oneMinusScatter);
+    for (; f < to; f += W::kWidth)
+        mixedCombSumsAt<W, 1>(job, f, scatter, oneMinusScatter);
 }
 
 template <class V>
