@@ -30,25 +30,46 @@
 namespace halvorin {
 namespace {
 
-// The comb bank's channel sums with the junction after each comb index, over
-// frames [from, to) at the stage width W: the delay lines read and flushed
-// as the comb bank reads them, for the sums alone.
+// The comb bank's channel sums with the junction after each comb index, for
+// kVectors vectors of frames from f at the stage width W: the delay lines
+// read and flushed as the comb bank reads them, for the sums alone. The
+// junctions make each vector's sums one long chain of dependent operations;
+// the vectors' chains run side by side.
+template <class W, std::size_t kVectors>
+[[gnu::always_inline]] inline void mixedCombSumsAt(FastKernelJob& job, int f, typename W::Reg scatter,
+                                                   typename W::Reg oneMinusScatter)
+{
+    using Reg = typename W::Reg;
+    Reg sum[kVectors][kNumChannels];
+    for (auto& vector : sum)
+        for (Reg& s : vector)
+            s = W::zero();
+    // Unrolled, as the comb bank's own loops: left rolled, GCC walks the
+    // window pointers with a counter of its own.
+#pragma GCC unroll 8
+    for (int k = 0; k < kNumCombs; ++k) {
+        for (std::size_t v = 0; v < kVectors; ++v)
+            for (int c = 0; c < kNumChannels; ++c)
+                sum[v][c] = W::add(sum[v][c], W::flush(W::load(job.window[k * kNumChannels + c] + f + static_cast<int>(v) * W::kWidth)));
+        for (auto& vector : sum)
+            scatterChannels<W>(vector, scatter, oneMinusScatter);
+    }
+    for (std::size_t v = 0; v < kVectors; ++v)
+        for (int c = 0; c < kNumChannels; ++c)
+            W::store(job.sum[c] + f + static_cast<int>(v) * W::kWidth, sum[v][c]);
+}
+
+// The same over frames [from, to), two vectors at a time where they fit.
 template <class W>
 void mixedCombSums(FastKernelJob& job, int from, int to)
 {
-    using Reg = typename W::Reg;
-    const Reg scatter = W::broadcast(job.scatter);
-    const Reg oneMinusScatter = W::broadcast(job.oneMinusScatter);
-    for (int f = from; f < to; f += W::kWidth) {
-        Reg sum[kNumChannels] = {W::zero(), W::zero(), W::zero(), W::zero()};
-        for (int k = 0; k < kNumCombs; ++k) {
-            for (int c = 0; c < kNumChannels; ++c)
-                sum[c] = W::add(sum[c], W::flush(W::load(job.window[k * kNumChannels + c] + f)));
-            scatterChannels<W>(sum, scatter, oneMinusScatter);
-        }
-        for (int c = 0; c < kNumChannels; ++c)
-            W::store(job.sum[c] + f, sum[c]);
-    }
+    const auto scatter = W::broadcast(job.scatter);
+    const auto oneMinusScatter = W::broadcast(job.oneMinusScatter);
+    int f = from;
+    for (; f + 2 * W::kWidth <= to; f += 2 * W::kWidth)
+        mixedCombSumsAt<W, 2>(job, f, scatter, oneMinusScatter);
+    for (; f < to; f += W::kWidth)
+        mixedCombSumsAt<W, 1>(job, f, scatter, oneMinusScatter);
 }
 
 template <class V>
@@ -76,13 +97,16 @@ public:
         const bool aFormat = job.aFormat;
         const auto scatter = V::JunctionV::broadcast(job.scatter);
         const auto oneMinusScatter = V::JunctionV::broadcast(job.oneMinusScatter);
-        Reg state[kGroupRegs], damp1[kGroupRegs], damp2[kGroupRegs], feedback[kGroupRegs];
+        const bool maskable = V::kFlushInProducts && job.combProductsMaskable;
+        Coefficients coefficients;
+        Reg state[kGroupRegs], damped[kGroupRegs];
 #pragma GCC unroll 32
         for (int g = 0; g < kGroups; ++g) {
-            state[g] = V::load(group(job.filterStore, g));
-            damp1[g] = V::load(group(job.combDamp1, g));
-            damp2[g] = V::load(group(job.combDamp2, g));
-            feedback[g] = V::load(group(job.combFeedback, g));
+            state[g] = V::load(group(job.filterStore, g)); // flushed
+            coefficients.damp1[g] = V::load(group(job.combDamp1, g));
+            coefficients.damp2[g] = V::load(group(job.combDamp2, g));
+            coefficients.feedback[g] = V::load(group(job.combFeedback, g));
+            damped[g] = V::mul(state[g], coefficients.damp1[g]);
         }
 
         for (int f = from; f < to; f += kFrames) {
@@ -109,25 +133,20 @@ public:
                 if (!sumsApart)
                     V::storeLines(&job.sum[q * kLinesPerReg], f, sum[q]);
 
-            Reg feed[kFrameRegs]; // feed[j]: every comb's feed of frame f + j, in lane order
-            if (aFormat) {
-                V::aFormatFeeds(job, f, feed);
-            } else { // with the W method every comb of a frame has the same feed
-#pragma GCC unroll 32
-                for (int j = 0; j < kFrames; ++j)
-                    feed[j] = V::broadcastFrom(job.feed[0] + f + j);
-            }
+            typename V::FeedRows rows;
+            if (aFormat)
+                V::aFormatRows(job, f, rows);
             if (f + kFrames == to)
 #pragma GCC unroll 32
                 for (int g = 0; g < kGroups; ++g)
                     V::store(group(job.lastCombOutput, g), lanes[g][kFrames - 1]);
-#pragma GCC unroll 32
-            for (int j = 0; j < kFrames; ++j) {
-#pragma GCC unroll 32
-                for (int g = 0; g < kGroups; ++g) {
-                    state[g] = V::flush(V::add(V::mul(lanes[g][j], damp2[g]), V::mul(state[g], damp1[g])));
-                    lanes[g][j] = V::add(V::mul(state[g], feedback[g]), feed[j]);
-                }
+            if (aFormat) {
+                lowpassAndFeed(lanes, state, damped, coefficients, maskable,
+                               [&](int j) { return V::aFormatFeed(rows, j); });
+            } else { // with the W method every comb of a frame has the same feed
+                const float* const feed = job.feed[0] + f;
+                lowpassAndFeed(lanes, state, damped, coefficients, maskable,
+                               [&](int j) { return V::broadcastFrom(feed + j); });
             }
 
 #pragma GCC unroll 32
@@ -141,7 +160,7 @@ public:
 
 #pragma GCC unroll 32
         for (int g = 0; g < kGroups; ++g)
-            V::store(group(job.filterStore, g), state[g]);
+            V::store(group(job.filterStore, g), V::flush(state[g]));
     }
 
 private:
@@ -149,6 +168,50 @@ private:
     static constexpr auto kGroupRegs = static_cast<std::size_t>(kGroups);
     static constexpr auto kFrameRegs = static_cast<std::size_t>(kFrames);
     static constexpr auto kSumRegs = static_cast<std::size_t>(kSums);
+
+    struct Coefficients {
+        Reg damp1[kGroupRegs], damp2[kGroupRegs], feedback[kGroupRegs];
+    };
+
+    // The lowpass recurrence over the step's frames, group beside group, and
+    // each comb's new line value: lanes[g][j], comb outputs of frame j on
+    // entry, becomes what goes back into the lines. feedOf(j) gives every
+    // comb's feed of frame j, formed where it is used: held for the whole
+    // step, the feeds would take registers the lanes need. What passes from
+    // frame to frame is `damped`, the flushed state times damp1, so that no
+    // other register stays live from step to step; `state` is the last
+    // frame's state, unflushed with maskable products (the flush then
+    // moves off the chain, into the products), flushed otherwise.
+    template <class FeedOf>
+    [[gnu::always_inline]] static void lowpassAndFeed(Reg (&lanes)[kGroupRegs][kFrameRegs], Reg (&state)[kGroupRegs],
+                                                      Reg (&damped)[kGroupRegs], const Coefficients& k,
+                                                      bool maskable, FeedOf feedOf)
+    {
+        if constexpr (V::kFlushInProducts) {
+            if (maskable) {
+#pragma GCC unroll 32
+                for (int j = 0; j < kFrames; ++j) {
+#pragma GCC unroll 32
+                    for (int g = 0; g < kGroups; ++g) {
+                        state[g] = V::add(V::mul(lanes[g][j], k.damp2[g]), damped[g]);
+                        Reg fedBack;
+                        V::flushedProducts(state[g], k.damp1[g], k.feedback[g], damped[g], fedBack);
+                        lanes[g][j] = V::add(fedBack, feedOf(j));
+                    }
+                }
+                return;
+            }
+        }
+#pragma GCC unroll 32
+        for (int j = 0; j < kFrames; ++j) {
+#pragma GCC unroll 32
+            for (int g = 0; g < kGroups; ++g) {
+                state[g] = V::flush(V::add(V::mul(lanes[g][j], k.damp2[g]), damped[g]));
+                damped[g] = V::mul(state[g], k.damp1[g]);
+                lanes[g][j] = V::add(V::mul(state[g], k.feedback[g]), feedOf(j));
+            }
+        }
+    }
 
     // The lane-order values of group g in a row of every comb.
     static float* group(float (&row)[kNumCombs][kNumChannels], int g) { return row[g * kLanes / kNumChannels]; }

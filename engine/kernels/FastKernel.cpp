@@ -202,14 +202,19 @@ private:
 // until the next update.
 void copyElementCoefficients(FastKernelJob& job, const ReverbNetwork& m)
 {
+    // +0 and the positive finite floats are the bit patterns below +infinity's.
+    const auto plusZeroOrPositiveFinite = [](float x) { return std::bit_cast<std::uint32_t>(x) < 0x7f800000u; };
+    bool maskable = true;
     for (int k = 0; k < kNumCombs; ++k) {
         for (int c = 0; c < kNumChannels; ++c) {
             const CombFilter& comb = m.combs[c][k];
             job.combDamp1[k][c] = comb.damp1;
             job.combDamp2[k][c] = comb.damp2;
             job.combFeedback[k][c] = comb.feedback;
+            maskable &= plusZeroOrPositiveFinite(comb.damp1) && plusZeroOrPositiveFinite(comb.feedback);
         }
     }
+    job.combProductsMaskable = maskable;
     for (int s = 0; s < kNumAllpasses; ++s)
         for (int c = 0; c < kNumChannels; ++c)
             job.allpassFeedback[s][c] = m.allpasses[c][s].feedback;

@@ -42,6 +42,10 @@ struct FastKernelJob {
     float combDamp2[kNumCombs][kNumChannels];
     float combFeedback[kNumCombs][kNumChannels];
     float filterStore[kNumCombs][kNumChannels]; // carried across sub-blocks
+    // Every comb's damp1 and feedback is +0 or positive and finite: then a
+    // flushed state's products are those of the unflushed state with its
+    // tiny lanes cleared, and the comb bank may flush where the state is used.
+    bool combProductsMaskable = false;
 
     // The elements' values of the sub-block's last frame, which the
     // frame-by-frame steps leave in their fields, in lane order: every

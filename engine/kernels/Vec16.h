@@ -103,6 +103,20 @@ struct Vec16 {
         return _mm512_maskz_mov_ps(normal, v);
     }
 
+    // flush(s) * a and flush(s) * b, where a and b are +0 or positive and
+    // finite (so that +0 * a is +0): multiplies zero-masked by one test of s,
+    // which runs beside them instead of after the sum that makes s. The comb
+    // bank, with only two groups' lowpass chains at this width, is bound by
+    // their latency: flushed in the products, each new state is one test,
+    // multiply and add from the next instead of also a zeroing move.
+    static constexpr bool kFlushInProducts = true;
+    static void flushedProducts(Reg s, Reg a, Reg b, Reg& sa, Reg& sb)
+    {
+        const __mmask16 normal = _mm512_test_epi32_mask(_mm512_castps_si512(s), _mm512_set1_epi32(0x7f800000));
+        sa = _mm512_maskz_mul_ps(normal, s, a);
+        sb = _mm512_maskz_mul_ps(normal, s, b);
+    }
+
     static __m256 lowHalf(Reg v) { return _mm512_castps512_ps256(v); }
     static __m256 highHalf(Reg v) { return _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1)); }
     static Reg bothHalves(__m256 low, __m256 high)
@@ -168,18 +182,19 @@ struct Vec16 {
                 r[2 * q + pair] = _mm512_permutex2var_ps(group[q][0], groupsToLines(pair), group[q][1]);
     }
 
-    // As Vec4::aFormatFeeds; a register holds four comb indices.
-    static void aFormatFeeds(const FastKernelJob& job, int f, Reg (&feed)[kCombFrames])
+    // As Vec4::aFormatRows; rows[j] holds frame f + j | frame f + 4 + j, and
+    // a register of feeds holds four comb indices.
+    using FeedRows = __m256[kNumChannels];
+    static void aFormatRows(const FastKernelJob& job, int f, FeedRows& rows)
     {
-        __m256 rows[kNumChannels];
         for (int c = 0; c < kNumChannels; ++c)
             rows[c] = _mm256_loadu_ps(job.feed[c] + f);
-        Vec8::transposeInHalves(rows); // rows[j]: frame f + j | frame f + 4 + j
-        for (int j = 0; j < 4; ++j) {
-            const Reg both = _mm512_castps256_ps512(rows[j]);
-            feed[j] = _mm512_shuffle_f32x4(both, both, 0x00);
-            feed[4 + j] = _mm512_shuffle_f32x4(both, both, 0x55);
-        }
+        Vec8::transposeInHalves(rows);
+    }
+    static Reg aFormatFeed(const FeedRows& rows, int j)
+    {
+        const Reg both = _mm512_castps256_ps512(rows[j % 4]);
+        return j < 4 ? _mm512_shuffle_f32x4(both, both, 0x00) : _mm512_shuffle_f32x4(both, both, 0x55);
     }
 
     // The channel sums, two channels per register ([c0 | c1], [c2 | c3]),

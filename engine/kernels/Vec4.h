@@ -88,14 +88,25 @@ struct Vec4 : LinePerRegister<Vec4, 4> {
         r[3] = _mm_movehl_ps(t3, t2);
     }
 
-    // The A-format method's comb feeds: feed[j], every comb's feed of frame
-    // f + j in lane order (the four channels).
-    static void aFormatFeeds(const FastKernelJob& job, int f, Reg (&feed)[4])
+    // The A-format method's comb feeds of a step's frames f, f + 1, ...:
+    // aFormatRows loads and arranges them once per step, aFormatFeed(rows, j)
+    // is every comb's feed of frame f + j in lane order (here the four
+    // channels), formed where it is used so that the feeds of a step need
+    // not all wait in registers.
+    using FeedRows = Reg[kNumChannels];
+    static void aFormatRows(const FastKernelJob& job, int f, FeedRows& rows)
     {
         for (int c = 0; c < kNumChannels; ++c)
-            feed[c] = load(job.feed[c] + f);
-        transpose(feed);
+            rows[c] = load(job.feed[c] + f);
+        transpose(rows);
     }
+    static Reg aFormatFeed(const FeedRows& rows, int j) { return rows[j]; }
+
+    // Whether the comb bank may take the flush of its states into their
+    // products (see Vec16::flushedProducts). Not here: with eight groups'
+    // chains side by side the four-lane bank waits on issue, not on their
+    // latency, and a mask per product would only add instructions.
+    static constexpr bool kFlushInProducts = false;
 
     // The channel sums, one channel per register, through the junction.
     using JunctionV = Vec4;

@@ -105,8 +105,11 @@ struct Vec8 : LinePerRegister<Vec8, 8> {
         r[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
     }
 
-    // As Vec4::aFormatFeeds; a register holds two comb indices.
-    static void aFormatFeeds(const FastKernelJob& job, int f, Reg (&feed)[8])
+    // As Vec4::aFormatRows; a register holds two comb indices. All eight
+    // feeds are formed at once: formed where they are used, they cost more
+    // instructions here, where the feeds' registers are not what is short.
+    using FeedRows = Reg[8];
+    static void aFormatRows(const FastKernelJob& job, int f, FeedRows& feed)
     {
         Reg rows[kNumChannels];
         for (int c = 0; c < kNumChannels; ++c)
@@ -117,6 +120,13 @@ struct Vec8 : LinePerRegister<Vec8, 8> {
             feed[4 + j] = _mm256_permute2f128_ps(rows[j], rows[j], 0x11);
         }
     }
+    static Reg aFormatFeed(const FeedRows& feed, int j) { return feed[j]; }
+
+    // The comb bank flushes each new state where it is made (see
+    // Vec16::flushedProducts): the and-not per product that would take the
+    // flush off the chain cost 3 % more instructions for 0-3 % of time, the
+    // four groups' chains already keeping the processor busy.
+    static constexpr bool kFlushInProducts = false;
 
     using JunctionV = Vec8;
     static void scatterSums(Reg (&sum)[kNumChannels], Reg c, Reg oneMinusC) { scatterChannels<Vec8>(sum, c, oneMinusC); }

@@ -329,6 +329,65 @@ TEST_F(FastKernel, MatchesTheReferenceBitForBitOverRandomScenarios)
     }
 }
 
+// A network near silence, where the comb states fall to subnormals and
+// zeros of either sign and the flush decides every bit, under settings that
+// keep a comb's coefficients +0 or positive and those that do not (a
+// negative room size gives a negative feedback, a negative damping a
+// negative damp1). The vectorised paths must leave the reference's bits
+// everywhere: with a negative feedback a flushed state makes -0 * feed
+// terms that a +0 would not, which only the delay lines show.
+TEST_F(FastKernel, MatchesTheReferenceNearSilenceWhateverTheSignOfTheCoefficients)
+{
+    struct Case {
+        const char* name;
+        float roomSize;
+        float damp;
+        float mode;
+    };
+    const Case cases[] = {
+        {"default coefficients", 0.9f, 0.5f, 0.0f},
+        {"no damping", 0.9f, 0.0f, 0.0f},
+        {"frozen", 0.9f, 0.5f, 1.0f},
+        {"negative feedback", -3.0f, 0.5f, 0.0f},
+        {"negative damping", 0.9f, -0.5f, 0.0f},
+    };
+    for (const Case& test : cases) {
+        for (const float method : {0.0f, 1.0f}) {
+            const std::string scenario = std::string(test.name) + (method == 0.0f ? ", W" : ", A-format");
+            Lockstep lockstep(44100.0f, vectorPathsOfThisMachine());
+            lockstep.change([&](ReverbModel& model) {
+                model.setMethod(method);
+                model.setRoomSize(test.roomSize);
+                model.setDamp(test.damp);
+            });
+            SampleSource source(7);
+            for (int block = 0; block < 40; ++block) {
+                // A tail of tiny values first, then silence of either sign
+                // (freeze, when asked, holds the tail from block 10 on).
+                if (block == 10)
+                    lockstep.change([&](ReverbModel& model) { model.setMode(test.mode); });
+                const std::int32_t frames = block % 3 == 0 ? 256 : 131;
+                Channels in, out;
+                for (std::size_t c = 0; c < kNumChannels; ++c) {
+                    for (std::int32_t i = 0; i < frames; ++i) {
+                        const bool silent = block >= 10 || source.uniformInt(0, 3) != 0;
+                        in[c].push_back(silent ? (source.uniformInt(0, 1) == 0 ? -0.0f : 0.0f)
+                                               : source.sample(1e-34f));
+                        out[c].push_back(0.0f);
+                    }
+                }
+                const BlockForm form = block % 2 == 0 ? BlockForm::Replace : BlockForm::Mix;
+                lockstep.process(form, in, out, frames, 0, scenario + ", block " + std::to_string(block));
+                if (HasFatalFailure())
+                    return;
+            }
+            lockstep.expectSameDelayLines(scenario);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
 // A counting stand-in for the sub-block kernel shows that the comparison above
 // exercises the vectorised code: every frame but the last 1-3 of a chunk goes
 // through it, in runs no longer than the shortest delay.
