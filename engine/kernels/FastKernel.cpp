@@ -1,12 +1,11 @@
 #include "FastKernel.h"
 #include "KernelScratch.h"
+#include "WrappingRuns.h"
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include <emmintrin.h>
 
@@ -142,61 +141,6 @@ struct LinePositions {
     }
 };
 
-// A line whose run wraps around its end is served from a staged copy of
-// the whole run: the line's samples from the position to its end, then from
-// its start, copied into the window's own staging row before the sub-block
-// and back after it, so that the stages see every window as one contiguous
-// run. About 9 of the 48 windows wrap in a sub-block of 128 frames. Measured
-// against the former scheme (a window switched to the line's start where it
-// wraps, with only the one vector of frames that straddles the end staged,
-// some 150 lines more): 0.4-0.8 % more instructions at blocks of 256 and 1024 and
-// 0.8-2.4 % fewer at 64, and 1-10 % less time, on both paths, all four forms
-// and blocks of 64 to 1024. The copies are the C library's: plain loops here
-// cost 30-60 % more instructions in all.
-class WrappingRuns {
-public:
-    // Copies the runs of the windows in `wrapping` into their staging rows
-    // and points the windows there.
-    void stage(std::uint64_t wrapping, const KernelScratch& scratch, const LinePositions& positions,
-               std::uint32_t frames, FastKernelJob& job)
-    {
-        count = 0;
-        runFrames = frames;
-        for (std::uint64_t w = wrapping; w != 0; w &= w - 1) {
-            const int slot = std::countr_zero(w);
-            Run& run = runs[count++];
-            run.line = scratch.lineTable().buffer[slot];
-            run.position = positions.index[slot];
-            run.beforeEnd = scratch.lineTable().length[slot] - run.position;
-            run.staged = scratch.stagingRow(slot);
-            std::memcpy(run.staged, run.line + run.position, run.beforeEnd * sizeof(float));
-            std::memcpy(run.staged + run.beforeEnd, run.line, (frames - run.beforeEnd) * sizeof(float));
-            job.window[slot] = run.staged;
-        }
-    }
-
-    // Copies what the sub-block wrote back into the lines.
-    void unstage() const
-    {
-        for (int i = 0; i < count; ++i) {
-            const Run& run = runs[i];
-            std::memcpy(run.line + run.position, run.staged, run.beforeEnd * sizeof(float));
-            std::memcpy(run.line, run.staged + run.beforeEnd, (runFrames - run.beforeEnd) * sizeof(float));
-        }
-    }
-
-private:
-    struct Run {
-        float* line;
-        float* staged;
-        std::uint32_t position;
-        std::uint32_t beforeEnd; // frames before the end of the line
-    };
-    Run runs[kWindows];
-    int count = 0;
-    std::uint32_t runFrames = 0;
-};
-
 // The elements' coefficients change only through the model's update (and
 // init, which replaces the scratch), so the job keeps its lane-order copy
 // until the next update.
@@ -254,15 +198,15 @@ void fillJob(FastKernelJob& job, ReverbModel& m, BlockForm form)
 }
 
 // Whether every line still has the length and storage that the table took
-// after init, and none is shorter than a sub-block: what the driver relies
-// on, checked in debug builds (the elements' setDelay is public).
+// after init, and neither it nor its tail is shorter than a sub-block: what
+// the driver relies on, checked in debug builds (the elements' setDelay is public).
 [[maybe_unused]] bool linesAsRecorded(const ReverbModel& m, const KernelScratch::LineTable& lines,
                                       std::uint32_t runFrames)
 {
     bool same = true;
     const auto check = [&](const DelayLine& line, int slot) {
         same &= line.length == lines.length[slot] && line.buffer.get() == lines.buffer[slot] &&
-                line.length >= runFrames;
+                line.length >= runFrames && line.tail >= runFrames;
     };
     for (int k = 0; k < kNumCombs; ++k)
         for (int c = 0; c < kNumChannels; ++c)
@@ -324,9 +268,9 @@ bool fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
             job.inputs[c] = inputs[c] + done;
             job.outputs[c] = outputs[c] + done;
         }
-        wrapping.stage(positions.open(lines, n, job), scratch, positions, n, job);
+        wrapping.extend(positions.open(lines, n, job), lines, positions.index, n);
         subBlock(job, static_cast<int>(n));
-        wrapping.unstage();
+        wrapping.fold();
         done += static_cast<std::int32_t>(n);
         positions.advance(lines, n);
     }

@@ -15,9 +15,11 @@ std::size_t scratchFloats(std::uint32_t frames)
     return static_cast<std::size_t>(KernelScratch::kRows) * frames + kAlignmentFloats;
 }
 
-std::size_t scratchBytes(std::uint32_t frames)
+// The scratch and the tails of all lines, for sub-blocks of `frames`.
+std::size_t kernelBytes(std::uint32_t frames)
 {
-    return scratchFloats(frames) * sizeof(float) + sizeof(FastKernelJob);
+    const std::size_t tailFloats = static_cast<std::size_t>(FastKernelJob::kWindows) * frames;
+    return (scratchFloats(frames) + tailFloats) * sizeof(float) + sizeof(FastKernelJob);
 }
 
 std::size_t delayLineBytes(const ReverbModel& model)
@@ -70,7 +72,7 @@ std::uint32_t subBlockFramesFor(const ReverbModel& model)
     // vectorised path off.
     const std::size_t budget = delayLineBytes(model) / 5;
     std::uint32_t frames = shortest & ~3u;
-    while (frames > 0 && scratchBytes(frames) > budget)
+    while (frames > 0 && kernelBytes(frames) > budget)
         frames -= 4;
     return frames;
 }
@@ -97,7 +99,15 @@ void prepareFastKernel(ReverbModel& model)
 {
     if (!model.kernelScratch)
         model.kernelScratch = std::make_unique<KernelScratch>();
-    model.kernelScratch->reserve(subBlockFramesFor(model));
+    const std::uint32_t frames = subBlockFramesFor(model);
+    model.kernelScratch->reserve(frames);
+    // A run of a sub-block passes its line's end by less than its length.
+    for (auto& channel : model.combs)
+        for (CombFilter& comb : channel)
+            comb.delayLine.setTail(frames);
+    for (auto& channel : model.allpasses)
+        for (AllpassFilter& allpass : channel)
+            allpass.delayLine.setTail(frames);
     model.kernelScratch->recordLines(model);
 }
 

@@ -11,12 +11,12 @@ namespace halvorin {
 class ReverbModel;
 
 // Working storage of the vectorised block kernel: the record a sub-block
-// works from, the comb bank's input and output rows, and one staging row per
-// window for runs that wrap around their line's end. Owned by the model and
-// sized by its init, so processing never allocates.
+// works from and the comb bank's input and output rows. Owned by the model
+// and sized by its init, so processing never allocates. (A run that wraps
+// around its line's end goes on in the line's own tail: see DelayLine.)
 class KernelScratch {
 public:
-    static constexpr int kRows = 2 * kNumChannels + FastKernelJob::kWindows; // feeds, sums, staging
+    static constexpr int kRows = 2 * kNumChannels; // feeds, sums
 
     // Room for sub-blocks of up to `frames` frames (a multiple of 4; 0 gives
     // none, and the kernel then uses the reference path).
@@ -28,7 +28,6 @@ public:
     FastKernelJob& subBlockJob() const { return *job; }
     float* feedRow(int channel) const { return row(channel); }
     float* sumRow(int channel) const { return row(kNumChannels + channel); }
-    float* stagingRow(int window) const { return row(2 * kNumChannels + window); }
 
     // The buffers of the last block whose overlap was checked, and the
     // verdict: hosts pass the same buffers block after block, so the check
@@ -71,13 +70,15 @@ private:
 
 // The longest sub-block the model's delays allow: no longer than its shortest
 // delay, at most kMaxSubBlockFrames, a multiple of 4, and small enough that
-// the scratch stays a small fraction of the delay lines' own memory.
+// the scratch and the lines' tails (a sub-block's length each) stay a small
+// fraction of the delay lines' own memory.
 std::uint32_t subBlockFramesFor(const ReverbModel& model);
 
 inline constexpr std::uint32_t kMaxSubBlockFrames = 128;
 
 // Makes and sizes the model's kernel scratch for the delays its init has just
-// set; init calls it last. Allocates.
+// set, and gives every line a tail of one sub-block; init calls it last.
+// Allocates.
 void prepareFastKernel(ReverbModel& model);
 
 } // namespace halvorin
