@@ -101,19 +101,26 @@ struct LinePositions {
                 m.allpasses[c][s].delayLine.index = index[FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c];
     }
 
-    // Points every window at its line's position and returns one bit per
-    // window whose run of `frames` frames wraps. Positions and lengths are
-    // below 2^31, so signed comparisons serve.
-    std::uint64_t open(const KernelScratch::LineTable& lines, std::uint32_t frames, FastKernelJob& job) const
+    // Points every window at its line's position for a run of `frames`
+    // frames (never more than a line's length), moves every position on by
+    // as much, as that many single steps would, and returns one bit per
+    // window whose run passes its line's end. Such a run ends `index` samples
+    // past the end, its new position. Positions and lengths are below 2^31,
+    // so signed comparisons serve.
+    std::uint64_t openAndAdvance(const KernelScratch::LineTable& lines, std::uint32_t frames, FastKernelJob& job)
     {
         const __m128i run = _mm_set1_epi32(static_cast<int>(frames));
         const __m128i zero = _mm_setzero_si128();
         std::uint64_t wrapping = 0;
         for (int w = 0; w < kWindows; w += 4) {
-            const __m128i position = _mm_load_si128(reinterpret_cast<const __m128i*>(index + w));
+            auto* const slot = reinterpret_cast<__m128i*>(index + w);
+            const __m128i position = _mm_load_si128(slot);
             const __m128i length = _mm_load_si128(reinterpret_cast<const __m128i*>(lines.length + w));
-            const __m128i wraps = _mm_cmpgt_epi32(run, _mm_sub_epi32(length, position));
+            const __m128i moved = _mm_add_epi32(position, run);
+            const __m128i wraps = _mm_cmpgt_epi32(moved, length);
+            const __m128i inside = _mm_cmpgt_epi32(length, moved);
             wrapping |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(wraps))) << w;
+            _mm_store_si128(slot, _mm_sub_epi32(moved, _mm_andnot_si128(inside, length)));
             // buffer + position, two 64-bit pointers at a time.
             const __m128i bytes = _mm_slli_epi32(position, 2);
             const __m128i low = _mm_add_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lines.buffer + w)),
@@ -124,20 +131,6 @@ struct LinePositions {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(job.window + w + 2), high);
         }
         return wrapping;
-    }
-
-    // Moves every position on by `frames` (never more than a line's length),
-    // as that many single steps would.
-    void advance(const KernelScratch::LineTable& lines, std::uint32_t frames)
-    {
-        const __m128i run = _mm_set1_epi32(static_cast<int>(frames));
-        for (int w = 0; w < kWindows; w += 4) {
-            auto* const slot = reinterpret_cast<__m128i*>(index + w);
-            const __m128i length = _mm_load_si128(reinterpret_cast<const __m128i*>(lines.length + w));
-            const __m128i moved = _mm_add_epi32(_mm_load_si128(slot), run);
-            const __m128i inside = _mm_cmpgt_epi32(length, moved);
-            _mm_store_si128(slot, _mm_sub_epi32(moved, _mm_andnot_si128(inside, length)));
-        }
     }
 };
 
@@ -268,11 +261,10 @@ bool fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
             job.inputs[c] = inputs[c] + done;
             job.outputs[c] = outputs[c] + done;
         }
-        wrapping.extend(positions.open(lines, n, job), lines, positions.index, n);
+        wrapping.extend(positions.openAndAdvance(lines, n, job), lines, positions.index);
         subBlock(job, static_cast<int>(n));
         wrapping.fold();
         done += static_cast<std::int32_t>(n);
-        positions.advance(lines, n);
     }
     positions.handBack(m);
 

@@ -22,9 +22,8 @@ namespace halvorin {
 class WrappingRuns {
 public:
     // Continues every line of `wrapping` (one bit per window) into its tail,
-    // for runs of `frames` frames from `positions`.
-    void extend(std::uint64_t wrapping, const KernelScratch::LineTable& lines, const std::uint32_t* positions,
-                std::uint32_t frames)
+    // as far as its run passes the end: to the position the run leaves it at.
+    void extend(std::uint64_t wrapping, const KernelScratch::LineTable& lines, const std::uint32_t* positionsAfter)
     {
         count = 0;
         for (std::uint64_t w = wrapping; w != 0; w &= w - 1) {
@@ -32,7 +31,7 @@ public:
             Run& run = runs[count++];
             run.start = lines.buffer[slot];
             run.end = run.start + lines.length[slot];
-            run.bytes = (positions[slot] + frames - lines.length[slot]) * sizeof(float);
+            run.bytes = positionsAfter[slot] * sizeof(float);
             std::memcpy(run.end, run.start, run.bytes);
         }
     }
