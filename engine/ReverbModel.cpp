@@ -150,6 +150,8 @@ void ReverbModel::mute()
 
 void ReverbModel::clearNetwork()
 {
+    if (kernelScratch)
+        kernelScratch->forgetCarriedState();
     for (auto& channel : combs) {
         for (CombFilter& comb : channel) {
             comb.clear();

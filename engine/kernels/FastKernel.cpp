@@ -3,6 +3,7 @@
 #include "WrappingRuns.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -69,7 +70,7 @@ static_assert(sizeof(float*) == sizeof(std::uint64_t), "window pointers are form
 // the positions move together, so the whole table is stepped in a few SSE2
 // operations instead of one line at a time.
 struct LinePositions {
-    alignas(16) std::uint32_t index[kWindows];
+    std::uint32_t* index; // kWindows, 16-byte aligned
 
     // Takes the lines' positions, as the frame-by-frame steps left them.
     // Each vector is assembled in registers and stored whole: a vector load
@@ -165,10 +166,6 @@ void fillJob(FastKernelJob& job, ReverbModel& m, BlockForm form)
         copyElementCoefficients(job, m);
         copied = m.coefficientUpdates;
     }
-    for (int k = 0; k < kNumCombs; ++k)
-        for (int c = 0; c < kNumChannels; ++c)
-            job.filterStore[k][c] = m.combs[c][k].filterStore;
-
     const DirectionalWeighting& g = m.weighting;
     const float cornerGains[8][3] = {
         {g.frontGain, g.leftGain, g.upGain},   {g.frontGain, g.rightGain, g.upGain},
@@ -188,6 +185,34 @@ void fillJob(FastKernelJob& job, ReverbModel& m, BlockForm form)
     job.aFormat = m.usesAFormat();
     job.form = form;
     job.sawInsane = false;
+}
+
+// The combs' lowpass states, into the job's lane order.
+void takeFilterStores(FastKernelJob& job, const ReverbModel& m)
+{
+    for (int k = 0; k < kNumCombs; ++k)
+        for (int c = 0; c < kNumChannels; ++c)
+            job.filterStore[k][c] = m.combs[c][k].filterStore;
+}
+
+// Whether the positions and lowpass states that the scratch carries from
+// the last block are still the elements' own; checked in debug builds.
+[[maybe_unused]] bool carriedStateIsTheElements(const ReverbModel& m, const std::uint32_t* positions,
+                                                 const FastKernelJob& job)
+{
+    bool same = true;
+    for (int k = 0; k < kNumCombs; ++k) {
+        for (int c = 0; c < kNumChannels; ++c) {
+            const CombFilter& comb = m.combs[c][k];
+            same &= comb.delayLine.index == positions[k * kNumChannels + c] &&
+                    std::bit_cast<std::uint32_t>(comb.filterStore) == std::bit_cast<std::uint32_t>(job.filterStore[k][c]);
+        }
+    }
+    for (int s = 0; s < kNumAllpasses; ++s)
+        for (int c = 0; c < kNumChannels; ++c)
+            same &= m.allpasses[c][s].delayLine.index ==
+                    positions[FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c];
+    return same;
 }
 
 // Whether every line still has the length and storage that the table took
@@ -252,8 +277,12 @@ bool fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
         return frames - at >= 4 ? std::min(runFrames, static_cast<std::uint32_t>(frames - at) & ~3u) : 0u;
     };
     const KernelScratch::LineTable& lines = scratch.lineTable();
-    LinePositions positions;
-    positions.gather(m);
+    LinePositions positions{scratch.carriedPositions()};
+    if (!scratch.carriesElementState()) {
+        positions.gather(m);
+        takeFilterStores(job, m);
+    }
+    assert(carriedStateIsTheElements(m, positions.index, job));
     WrappingRuns wrapping;
     std::int32_t done = 0;
     for (std::uint32_t n = subBlockFramesFrom(0); n != 0; n = subBlockFramesFrom(done)) {
@@ -282,6 +311,8 @@ bool fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
         storeLanes(job.lastAllpassOutput[s], m.allpasses[0][s].output, m.allpasses[1][s].output,
                    m.allpasses[2][s].output, m.allpasses[3][s].output);
     }
+
+    scratch.carryElementState();
 
     bool sawInsane = job.sawInsane;
     if (done < frames) {

@@ -40,6 +40,7 @@ void KernelScratch::reserve(std::uint32_t wanted)
 {
     job.reset();
     coefficientUpdate = kNoCoefficients;
+    carried = false;
     storage.reset();
     rows = nullptr;
     allocatedFloats = 0;

@@ -53,6 +53,19 @@ public:
     // element coefficients was taken; no count before the first copy.
     std::uint64_t& copiedCoefficientUpdate() { return coefficientUpdate; }
 
+    // The lines' positions in window-slot order and the job's lowpass
+    // states, as the vectorised path handed them back to the elements after
+    // its last block. While nothing else steps or clears the network they
+    // are still the elements' own, and the next block starts from them
+    // instead of collecting them again. The reference kernel and
+    // clearNetwork (which every retuning runs) call forgetCarriedState, and
+    // init makes a new scratch; a debug build checks the carried state on
+    // every block.
+    std::uint32_t* carriedPositions() { return positions; }
+    bool carriesElementState() const { return carried; }
+    void carryElementState() { carried = true; }
+    void forgetCarriedState() { carried = false; }
+
 private:
     float* row(int index) const { return rows + static_cast<std::size_t>(index) * frames; }
 
@@ -60,6 +73,8 @@ private:
 
     BufferCheck bufferCheck;
     LineTable lines;
+    alignas(16) std::uint32_t positions[FastKernelJob::kWindows] = {};
+    bool carried = false;
     std::uint64_t coefficientUpdate = kNoCoefficients;
     std::unique_ptr<FastKernelJob> job;
     std::unique_ptr<float[]> storage;

@@ -1,5 +1,7 @@
 #include "ReferenceKernel.h"
 
+#include "KernelScratch.h"
+
 namespace halvorin {
 namespace {
 
@@ -84,6 +86,8 @@ void processFrames(ReverbModel& m, float** inputs, float** outputs, std::int32_t
 bool referenceProcess(BlockForm form, ReverbModel& model, float** inputs, float** outputs, std::int32_t frames)
 {
     const bool insaneInput = anyInsane(inputs, frames); // before the inputs are rewritten
+    if (model.kernelScratch)
+        model.kernelScratch->forgetCarriedState(); // the steps below move the elements on
     if (form == BlockForm::Replace)
         processFrames<BlockForm::Replace>(model, inputs, outputs, frames);
     else
