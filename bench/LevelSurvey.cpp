@@ -60,9 +60,9 @@ struct Signal {
 double combSumResponse(const ReverbModel& model, int c, double f)
 {
     std::complex<double> sum = 0.0;
-    const double feedback = static_cast<double>(model.combs[c][0].feedback);
+    const double feedback = static_cast<double>(model.network().combs[c][0].feedback);
     for (int k = 0; k < kNumCombs; ++k) {
-        const double length = model.combs[c][k].delayLine.length;
+        const double length = model.network().combs[c][k].delayLine.length;
         const std::complex<double> delay = std::polar(1.0, -2.0 * kPi * f * length / kRate);
         sum += delay / (1.0 - feedback * delay);
     }
@@ -101,7 +101,7 @@ std::vector<Signal> surveySignals(const ReverbModel& loudest)
         signals.push_back({name, c, sine(best, playFrames)});
 
         // One period of comb (c, 0)'s delay holds a whole number of cycles.
-        const std::uint32_t length = loudest.combs[c][0].delayLine.length;
+        const std::uint32_t length = loudest.network().combs[c][0].delayLine.length;
         const double harmonic = std::round(1000.0 * length / kRate);
         std::vector<float> period(length);
         for (std::uint32_t i = 0; i < length; ++i)
@@ -133,10 +133,10 @@ float largestIn(const DelayLine& line, float largest)
 float largestInNetwork(const ReverbModel& model)
 {
     float largest = 0.0f;
-    for (const auto& channel : model.combs)
+    for (const auto& channel : model.network().combs)
         for (const CombFilter& comb : channel)
             largest = largestIn(comb.delayLine, std::max(largest, std::fabs(comb.filterStore)));
-    for (const auto& channel : model.allpasses)
+    for (const auto& channel : model.network().allpasses)
         for (const AllpassFilter& allpass : channel)
             largest = largestIn(allpass.delayLine, largest);
     return largest;
@@ -231,9 +231,9 @@ void play(const Case& k, bool searchNetwork, Peaks& peaks)
             }
         }
     }
-    if (model->networkSearches != 0)
+    if (model->network().networkSearches != 0)
         std::printf("  (the guard searched the network %llu times in: %s)\n",
-                    static_cast<unsigned long long>(model->networkSearches), describe(k).c_str());
+                    static_cast<unsigned long long>(model->network().networkSearches), describe(k).c_str());
 }
 
 } // namespace

@@ -97,7 +97,7 @@ void guardBenchmark(benchmark::State& state, KernelPath path, std::int32_t frame
         if (guarded)
             model.processReplace(block.inputs.data(), block.outputs.data(), count);
         else
-            runBlockKernel(BlockForm::Replace, model, block.inputs.data(), block.outputs.data(), count);
+            runBlockKernel(BlockForm::Replace, model.network(), block.inputs.data(), block.outputs.data(), count);
         const Clock::time_point end = Clock::now();
         benchmark::DoNotOptimize(block.output[0][0]);
         return nanoseconds(end - start);

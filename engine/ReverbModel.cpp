@@ -14,12 +14,12 @@ ReverbModel::~ReverbModel() = default;
 
 void ReverbModel::processReplace(float** inputs, float** outputs, std::int32_t frames)
 {
-    processGuarded(BlockForm::Replace, *this, inputs, outputs, frames);
+    processGuarded(BlockForm::Replace, net, inputs, outputs, frames);
 }
 
 void ReverbModel::processMix(float** inputs, float** outputs, std::int32_t frames)
 {
-    processGuarded(BlockForm::Mix, *this, inputs, outputs, frames);
+    processGuarded(BlockForm::Mix, net, inputs, outputs, frames);
 }
 
 void ReverbModel::init(float sampleRate)
@@ -29,7 +29,7 @@ void ReverbModel::init(float sampleRate)
     followedRate = 0.0f;
     setDefaults();
     mute();
-    prepareFastKernel(*this);
+    prepareFastKernel(net);
 }
 
 void ReverbModel::initForHostRate(float rate)
@@ -44,9 +44,9 @@ void ReverbModel::initForHostRate(float rate)
     const float lower = std::min(kDesignRate, rate);
     sizeLines(higher);
     tuneDelays(lower);
-    prepareFastKernel(*this);
+    prepareFastKernel(net);
     tuneDelays(kDesignRate);
-    kernelScratch->recordLines(*this);
+    net.kernelScratch->recordLines(net);
     followedRate = 0.0f;
     setDefaults();
     mute();
@@ -56,7 +56,7 @@ void ReverbModel::setTuning(Tuning tuning)
 {
     const float rate = tuning == Tuning::FollowHostRate ? hostRate : kDesignRate;
     tuneDelays(rate);
-    kernelScratch->recordLines(*this);
+    net.kernelScratch->recordLines(net);
     followedRate = tuning == Tuning::FollowHostRate ? hostRate : 0.0f;
     update();
     clearNetwork();
@@ -67,9 +67,9 @@ void ReverbModel::sizeLines(float rate)
     const std::uint32_t combCapacity = delaySamples(kMaxCombDelayMs, rate);
     const std::uint32_t allpassCapacity = delaySamples(kMaxAllpassDelayMs, rate);
     for (int c = 0; c < kNumChannels; ++c) {
-        for (CombFilter& comb : combs[c])
+        for (CombFilter& comb : net.combs[c])
             comb.setBuffer(rate, combCapacity);
-        for (AllpassFilter& allpass : allpasses[c]) {
+        for (AllpassFilter& allpass : net.allpasses[c]) {
             allpass.setBuffer(rate, allpassCapacity);
             allpass.feedback = kAllpassFeedback;
         }
@@ -80,9 +80,9 @@ void ReverbModel::tuneDelays(float rate)
 {
     for (int c = 0; c < kNumChannels; ++c) {
         for (int k = 0; k < kNumCombs; ++k)
-            combs[c][k].setDelay(kCombTuningMs[k] + kChannelSpreadMs[c], rate);
+            net.combs[c][k].setDelay(kCombTuningMs[k] + kChannelSpreadMs[c], rate);
         for (int s = 0; s < kNumAllpasses; ++s)
-            allpasses[c][s].setDelay(kAllpassTuningMs[s] + kChannelSpreadMs[c], rate);
+            net.allpasses[c][s].setDelay(kAllpassTuningMs[s] + kChannelSpreadMs[c], rate);
     }
 }
 
@@ -95,6 +95,7 @@ void ReverbModel::setDefaults()
     wet = 1.0f;
     update();
     dry = 0.0f;
+    net.dry = dry;
     damp = 0.2f;
     update();
     width = 1.0f;
@@ -102,68 +103,47 @@ void ReverbModel::setDefaults()
     mode = 0.0f;
     update();
     method = 1.0f;
+    net.aFormat = usesAFormat();
     scatter = 0.5f;
-    junction.setCoefficient(0.5f);
-    junction.setSize(kNumChannels);
+    net.junction.setCoefficient(0.5f);
+    net.junction.setSize(kNumChannels);
     frontBack = leftRight = downUp = 0.5f;
-    weighting.setAxisGains(WeightingAxis::FrontBack, 0.5f);
-    weighting.setAxisGains(WeightingAxis::LeftRight, 0.5f);
-    weighting.setAxisGains(WeightingAxis::DownUp, 0.5f);
+    net.weighting.setAxisGains(WeightingAxis::FrontBack, 0.5f);
+    net.weighting.setAxisGains(WeightingAxis::LeftRight, 0.5f);
+    net.weighting.setAxisGains(WeightingAxis::DownUp, 0.5f);
 }
 
 void ReverbModel::update()
 {
-    wet1 = (2.0f - width) * wet;
-    wet2 = wet * width;
+    net.wet1 = (2.0f - width) * wet;
+    net.wet2 = wet * width;
 
-    if (isFrozen()) {
-        roomSize1 = 1.0f;
-        damp1 = 0.0f;
-        gain = 0.0f;
-    } else {
-        roomSize1 = roomSize;
-        damp1 = followedRate > 0.0f ? rateMappedDamping(damp, followedRate) : damp;
-        gain = kFixedGain;
-    }
+    // Frozen, the combs neither lose nor take anything.
+    const bool frozen = isFrozen();
+    const float mappedDamp = followedRate > 0.0f ? rateMappedDamping(damp, followedRate) : damp;
+    const float roomSize1 = frozen ? 1.0f : roomSize;
+    const float damp1 = frozen ? 0.0f : mappedDamp;
+    net.gain = frozen ? 0.0f : kFixedGain;
 
-    for (auto& channel : combs) {
+    for (auto& channel : net.combs) {
         for (CombFilter& comb : channel) {
             comb.feedback = roomSize1;
             comb.damp1 = damp1;
             comb.damp2 = 1.0f - damp1;
         }
     }
-    ++coefficientUpdates;
+    ++net.coefficientUpdates;
 }
 
 void ReverbModel::mute()
 {
-    if (isFrozen())
-        return;
-    for (auto& channel : combs)
-        for (CombFilter& comb : channel)
-            comb.clear();
-    for (auto& channel : allpasses)
-        for (AllpassFilter& allpass : channel)
-            allpass.clear();
+    if (!isFrozen())
+        net.clearLines();
 }
 
 void ReverbModel::clearNetwork()
 {
-    if (kernelScratch)
-        kernelScratch->forgetCarriedState();
-    for (auto& channel : combs) {
-        for (CombFilter& comb : channel) {
-            comb.clear();
-            comb.filterStore = comb.output = 0.0f;
-        }
-    }
-    for (auto& channel : allpasses) {
-        for (AllpassFilter& allpass : channel) {
-            allpass.clear();
-            allpass.bufferOutput = allpass.output = 0.0f;
-        }
-    }
+    net.clear();
 }
 
 void ReverbModel::setMode(float value)
@@ -199,36 +179,38 @@ void ReverbModel::setWet(float value)
 void ReverbModel::setDry(float value)
 {
     dry = storedSetting(Setting::Dry, value);
+    net.dry = dry;
 }
 
 void ReverbModel::setMethod(float value)
 {
     method = storedSetting(Setting::Method, value);
+    net.aFormat = usesAFormat();
 }
 
 void ReverbModel::setScatter(float value)
 {
     scatter = storedSetting(Setting::Scatter, value);
-    junction.setCoefficient(storedSetting(Setting::Scatter, value));
-    junction.setSize(kNumChannels);
+    net.junction.setCoefficient(storedSetting(Setting::Scatter, value));
+    net.junction.setSize(kNumChannels);
 }
 
 void ReverbModel::setFrontBack(float value)
 {
     frontBack = storedSetting(Setting::FrontBack, value);
-    weighting.setAxisGains(WeightingAxis::FrontBack, value);
+    net.weighting.setAxisGains(WeightingAxis::FrontBack, value);
 }
 
 void ReverbModel::setLeftRight(float value)
 {
     leftRight = storedSetting(Setting::LeftRight, value);
-    weighting.setAxisGains(WeightingAxis::LeftRight, value);
+    net.weighting.setAxisGains(WeightingAxis::LeftRight, value);
 }
 
 void ReverbModel::setDownUp(float value)
 {
     downUp = storedSetting(Setting::DownUp, value);
-    weighting.setAxisGains(WeightingAxis::DownUp, value);
+    net.weighting.setAxisGains(WeightingAxis::DownUp, value);
 }
 
 } // namespace halvorin

@@ -1,24 +1,18 @@
 #pragma once
 
-#include "AllpassFilter.h"
-#include "ChannelMixers.h"
-#include "CombFilter.h"
-#include "ReverbTuning.h"
+#include "ReverbNetwork.h"
 #include "Setting.h"
 #include "Tuning.h"
 
 #include <cstdint>
-#include <memory>
 
 namespace halvorin {
 
-class KernelScratch;
-
-// The whole reverberator of one effect instance: settings in their internal
-// scales, the gains derived from them, and a fixed network per channel of
-// eight parallel lowpass-feedback combs and four series allpasses, mixed
-// between channels by a scattering junction and shaped by a directional
-// weighting.
+// The whole reverberator of one effect instance: the settings in their
+// internal scales, and the network (ReverbNetwork.h) per channel of eight
+// parallel lowpass-feedback combs and four series allpasses, mixed between
+// channels by a scattering junction and shaped by a directional weighting,
+// with the gains the model derives from its settings.
 //
 // Threading: no operation locks. A setter, update, mute or init must never run
 // while a block operation runs on the same model; the owner keeps them apart.
@@ -51,8 +45,9 @@ public:
 
     // Block operations, on four channels in ACN order (W, Y, Z, X). The
     // inputs are rewritten to the internal frame (W', X, Y, Z); output c may
-    // be input c. processMix adds to what the outputs hold. Both run through
-    // the guard against non-finite audio (kernels/GuardedBlock.cpp).
+    // be input c. processMix adds to what the outputs hold. Both hand the
+    // network to the guard against non-finite audio
+    // (kernels/GuardedBlock.cpp), which runs a kernel on it.
     void processReplace(float** inputs, float** outputs, std::int32_t frames);
     void processMix(float** inputs, float** outputs, std::int32_t frames);
 
@@ -84,14 +79,15 @@ public:
     bool isFrozen() const { return mode >= kFreezeThreshold; }
     bool usesAFormat() const { return method >= kFreezeThreshold; }
 
-    float gain = 0.0f;
+    // The network as the block operations see it: for tests and
+    // measurements that inspect it or seed its elements.
+    ReverbNetwork& network() { return net; }
+    const ReverbNetwork& network() const { return net; }
+
+private:
     float roomSize = 0.0f;
-    float roomSize1 = 0.0f;
     float damp = 0.0f;
-    float damp1 = 0.0f;
     float wet = 0.0f;
-    float wet1 = 0.0f;
-    float wet2 = 0.0f;
     float dry = 0.0f;
     float width = 0.0f;
     float mode = 0.0f;
@@ -106,21 +102,9 @@ public:
     float followedRate = 0.0f;
     // The host's rate, as initForHostRate was given it.
     float hostRate = 0.0f;
-    // How many times update has pushed coefficients into the elements: the
-    // vectorised kernel copies them again only when this has moved on.
-    std::uint64_t coefficientUpdates = 0;
-    // How many times a block operation has searched the network for insane
-    // values after a chunk with an insane sample; for tests and benchmarks.
-    std::uint64_t networkSearches = 0;
 
-    CombFilter combs[kNumChannels][kNumCombs];
-    AllpassFilter allpasses[kNumChannels][kNumAllpasses];
-    ScatterJunction junction;
-    DirectionalWeighting weighting;
-    // Working storage of the vectorised block kernel, made by init.
-    std::unique_ptr<KernelScratch> kernelScratch;
+    ReverbNetwork net;
 
-private:
     // Gives every comb and every allpass a zeroed line of the capacity
     // their longest delay needs at `rate`.
     void sizeLines(float rate);

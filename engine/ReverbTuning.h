@@ -1,6 +1,6 @@
 #pragma once
 
-// The fixed tuning of the reverb network and the scalings of its settings.
+// The fixed tuning of the reverb network.
 
 namespace halvorin {
 
@@ -22,16 +22,6 @@ inline constexpr float kMaxAllpassDelayMs = 13.1768f;
 
 inline constexpr float kAllpassFeedback = 0.5f;
 inline constexpr float kFixedGain = 0.015f; // input gain into the combs when not frozen
-
-inline constexpr float kScaleRoom = 0.28f;
-inline constexpr float kOffsetRoom = 0.7f;
-inline constexpr float kScaleDamp = 0.4f;
-inline constexpr float kScaleWet = 3.0f;
-inline constexpr float kScaleDry = 2.0f;
-inline constexpr float kScaleScatter = 0.5f;
-
-// A mode at or above this freezes; a method at or above it selects A-format.
-inline constexpr float kFreezeThreshold = 0.5f;
 
 // W is carried internally at 1/sqrt(2) of its SN3D value (classic B-format
 // scaling). Both conversions are done in double precision, then rounded.

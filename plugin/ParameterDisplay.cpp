@@ -1,7 +1,6 @@
 #include "ParameterDisplay.h"
 
 #include "NumberText.h"
-#include "ReverbTuning.h"
 #include "SettingScale.h"
 #include "TextCopy.h"
 

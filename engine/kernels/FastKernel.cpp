@@ -75,7 +75,7 @@ struct LinePositions {
     // Takes the lines' positions, as the frame-by-frame steps left them.
     // Each vector is assembled in registers and stored whole: a vector load
     // of four separate stores would stall the pass that reads it.
-    void gather(const ReverbModel& m)
+    void gather(const ReverbNetwork& m)
     {
         const auto store = [this](int slot, const DelayLine& c0, const DelayLine& c1, const DelayLine& c2,
                                   const DelayLine& c3) {
@@ -92,7 +92,7 @@ struct LinePositions {
     }
 
     // Hands the positions back to the lines.
-    void handBack(ReverbModel& m) const
+    void handBack(ReverbNetwork& m) const
     {
         for (int k = 0; k < kNumCombs; ++k)
             for (int c = 0; c < kNumChannels; ++c)
@@ -138,7 +138,7 @@ struct LinePositions {
 // The elements' coefficients change only through the model's update (and
 // init, which replaces the scratch), so the job keeps its lane-order copy
 // until the next update.
-void copyElementCoefficients(FastKernelJob& job, const ReverbModel& m)
+void copyElementCoefficients(FastKernelJob& job, const ReverbNetwork& m)
 {
     for (int k = 0; k < kNumCombs; ++k) {
         for (int c = 0; c < kNumChannels; ++c) {
@@ -159,7 +159,7 @@ void copyElementCoefficients(FastKernelJob& job, const ReverbModel& m)
     }
 }
 
-void fillJob(FastKernelJob& job, ReverbModel& m, BlockForm form)
+void fillJob(FastKernelJob& job, ReverbNetwork& m, BlockForm form)
 {
     std::uint64_t& copied = m.kernelScratch->copiedCoefficientUpdate();
     if (copied != m.coefficientUpdates) {
@@ -182,13 +182,13 @@ void fillJob(FastKernelJob& job, ReverbModel& m, BlockForm form)
     job.wet2 = m.wet2;
     job.scatter = m.junction.coefficient;
     job.oneMinusScatter = 1.0f - m.junction.coefficient;
-    job.aFormat = m.usesAFormat();
+    job.aFormat = m.aFormat;
     job.form = form;
     job.sawInsane = false;
 }
 
 // The combs' lowpass states, into the job's lane order.
-void takeFilterStores(FastKernelJob& job, const ReverbModel& m)
+void takeFilterStores(FastKernelJob& job, const ReverbNetwork& m)
 {
     for (int k = 0; k < kNumCombs; ++k)
         for (int c = 0; c < kNumChannels; ++c)
@@ -197,7 +197,7 @@ void takeFilterStores(FastKernelJob& job, const ReverbModel& m)
 
 // Whether the positions and lowpass states that the scratch carries from
 // the last block are still the elements' own; checked in debug builds.
-[[maybe_unused]] bool carriedStateIsTheElements(const ReverbModel& m, const std::uint32_t* positions,
+[[maybe_unused]] bool carriedStateIsTheElements(const ReverbNetwork& m, const std::uint32_t* positions,
                                                  const FastKernelJob& job)
 {
     bool same = true;
@@ -218,7 +218,7 @@ void takeFilterStores(FastKernelJob& job, const ReverbModel& m)
 // Whether every line still has the length and storage that the table took
 // after init, and neither it nor its tail is shorter than a sub-block: what
 // the driver relies on, checked in debug builds (the elements' setDelay is public).
-[[maybe_unused]] bool linesAsRecorded(const ReverbModel& m, const KernelScratch::LineTable& lines,
+[[maybe_unused]] bool linesAsRecorded(const ReverbNetwork& m, const KernelScratch::LineTable& lines,
                                       std::uint32_t runFrames)
 {
     bool same = true;
@@ -249,7 +249,7 @@ inline void storeLanes(const float (&row)[kNumChannels], float& c0, float& c1, f
 
 } // namespace
 
-bool fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs, std::int32_t frames,
+bool fastProcess(BlockForm form, ReverbNetwork& m, float** inputs, float** outputs, std::int32_t frames,
                  SubBlockKernel subBlock)
 {
     if (frames <= 0)
@@ -278,7 +278,7 @@ bool fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
     };
     const KernelScratch::LineTable& lines = scratch.lineTable();
     LinePositions positions{scratch.carriedPositions()};
-    if (!scratch.carriesElementState()) {
+    if (!scratch.carriesElementState(m.outsideSteps)) {
         positions.gather(m);
         takeFilterStores(job, m);
     }
@@ -312,7 +312,7 @@ bool fastProcess(BlockForm form, ReverbModel& m, float** inputs, float** outputs
                    m.allpasses[2][s].output, m.allpasses[3][s].output);
     }
 
-    scratch.carryElementState();
+    scratch.carryElementState(m.outsideSteps);
 
     bool sawInsane = job.sawInsane;
     if (done < frames) {

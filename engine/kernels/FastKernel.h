@@ -2,7 +2,7 @@
 
 #include "FastKernelJob.h"
 #include "ReferenceKernel.h"
-#include "ReverbModel.h"
+#include "ReverbNetwork.h"
 
 #include <cstdint>
 
@@ -19,7 +19,7 @@ using SubBlockKernel = void (*)(FastKernelJob& job, int frames);
 // junction does not mix exactly the four channels, or when buffers overlap
 // other than output c being input c. Returns whether a sample read (before
 // the rewrite) or written was insane, for the non-finite guard.
-bool fastProcess(BlockForm form, ReverbModel& model, float** inputs, float** outputs, std::int32_t frames,
+bool fastProcess(BlockForm form, ReverbNetwork& network, float** inputs, float** outputs, std::int32_t frames,
                  SubBlockKernel subBlock);
 
 } // namespace halvorin

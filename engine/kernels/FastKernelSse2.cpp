@@ -84,9 +84,8 @@ inline void combFrames(FastKernelJob& job, int f, const CombCoefficients& coeffi
     // for the processor's cache of decoded instructions and runs slower
     // despite fewer instructions. Mixing (with the junction in the comb
     // bank), the fully unrolled code runs faster.
-    constexpr bool kMixing = kForm == BlockForm::Mix;
-    constexpr int kCombStep = kMixing ? kNumCombs : 1;
-    constexpr int kFrameStep = kMixing ? 4 : 1;
+    constexpr int kCombStep = kForm == BlockForm::Mix ? kNumCombs : 1;
+    constexpr int kFrameStep = kForm == BlockForm::Mix ? 4 : 1;
     __m128 sum[kNumChannels] = {V::zero(), V::zero(), V::zero(), V::zero()};
 #pragma GCC unroll 1
     for (int k0 = 0; k0 < kNumCombs; k0 += kCombStep)
@@ -102,7 +101,7 @@ inline void combFrames(FastKernelJob& job, int f, const CombCoefficients& coeffi
             r[c] = V::flush(V::load(line[c] + f)); // the comb's output
             sum[c] = V::add(sum[c], r[c]);
         }
-        if constexpr (kMixing)
+        if constexpr (kForm == BlockForm::Mix)
             scatterChannels<V>(sum, scatter, oneMinusScatter);
         for (int c = 0; c < kNumChannels; ++c)
             keepInRegister(sum[c]);

@@ -2,7 +2,7 @@
 
 #include "KernelDispatch.h"
 #include "ReferenceKernel.h"
-#include "ReverbModel.h"
+#include "ReverbNetwork.h"
 #include "SampleScreen.h"
 
 #include <algorithm>
@@ -40,14 +40,14 @@ bool holdsInsane(const DelayLine& line)
 
 // Searches every delay line and lowpass state, and counts the search: done
 // only after a chunk with insane audio, so its cost does not matter.
-bool networkHoldsInsane(ReverbModel& model)
+bool networkHoldsInsane(ReverbNetwork& network)
 {
-    ++model.networkSearches;
-    for (const auto& channel : model.combs)
+    ++network.networkSearches;
+    for (const auto& channel : network.combs)
         for (const CombFilter& comb : channel)
             if (isInsaneInNetwork(comb.filterStore) || holdsInsane(comb.delayLine))
                 return true;
-    for (const auto& channel : model.allpasses)
+    for (const auto& channel : network.allpasses)
         for (const AllpassFilter& allpass : channel)
             if (holdsInsane(allpass.delayLine))
                 return true;
@@ -56,7 +56,7 @@ bool networkHoldsInsane(ReverbModel& model)
 
 } // namespace
 
-void processGuarded(BlockForm form, ReverbModel& model, float** inputs, float** outputs, std::int32_t frames)
+void processGuarded(BlockForm form, ReverbNetwork& network, float** inputs, float** outputs, std::int32_t frames)
 {
     for (std::int32_t done = 0; done < frames;) {
         const std::int32_t n = std::min(kGuardChunkFrames, frames - done);
@@ -68,8 +68,8 @@ void processGuarded(BlockForm form, ReverbModel& model, float** inputs, float** 
         }
         // The kernel judges what it read before rewriting the input (in
         // place, the output takes its room) and what it wrote.
-        if (runBlockKernel(form, model, chunkInputs, chunkOutputs, n) && networkHoldsInsane(model))
-            model.clearNetwork();
+        if (runBlockKernel(form, network, chunkInputs, chunkOutputs, n) && networkHoldsInsane(network))
+            network.clear();
         done += n;
     }
 }

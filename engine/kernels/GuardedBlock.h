@@ -6,10 +6,10 @@
 
 namespace halvorin {
 
-class ReverbModel;
+struct ReverbNetwork;
 
-// One block operation of the model through the active kernel, in chunks
+// One block operation on the network through the active kernel, in chunks
 // guarded against non-finite audio (see GuardedBlock.cpp).
-void processGuarded(BlockForm form, ReverbModel& model, float** inputs, float** outputs, std::int32_t frames);
+void processGuarded(BlockForm form, ReverbNetwork& network, float** inputs, float** outputs, std::int32_t frames);
 
 } // namespace halvorin

@@ -80,12 +80,12 @@ KernelPath activeKernelPath()
     return row ? row->path : KernelPath::Reference;
 }
 
-bool runBlockKernel(BlockForm form, ReverbModel& model, float** inputs, float** outputs, std::int32_t frames)
+bool runBlockKernel(BlockForm form, ReverbNetwork& network, float** inputs, float** outputs, std::int32_t frames)
 {
     const KernelPathRow* row = activeRow();
     if (row && row->subBlock)
-        return fastProcess(form, model, inputs, outputs, frames, row->subBlock);
-    return referenceProcess(form, model, inputs, outputs, frames);
+        return fastProcess(form, network, inputs, outputs, frames, row->subBlock);
+    return referenceProcess(form, network, inputs, outputs, frames);
 }
 
 } // namespace halvorin

@@ -2,7 +2,7 @@
 
 #include "KernelPaths.h"
 #include "ReferenceKernel.h"
-#include "ReverbModel.h"
+#include "ReverbNetwork.h"
 
 #include <cstdint>
 #include <vector>
@@ -29,6 +29,6 @@ KernelPath activeKernelPath();
 
 // One chunk of a block operation, through the active path. Returns whether a
 // sample it read (before the rewrite) or wrote was insane.
-bool runBlockKernel(BlockForm form, ReverbModel& model, float** inputs, float** outputs, std::int32_t frames);
+bool runBlockKernel(BlockForm form, ReverbNetwork& network, float** inputs, float** outputs, std::int32_t frames);
 
 } // namespace halvorin

@@ -1,6 +1,6 @@
 #include "KernelScratch.h"
 
-#include "ReverbModel.h"
+#include "ReverbNetwork.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -22,13 +22,13 @@ std::size_t kernelBytes(std::uint32_t frames)
     return (scratchFloats(frames) + tailFloats) * sizeof(float) + sizeof(FastKernelJob);
 }
 
-std::size_t delayLineBytes(const ReverbModel& model)
+std::size_t delayLineBytes(const ReverbNetwork& network)
 {
     std::size_t samples = 0;
-    for (const auto& channel : model.combs)
+    for (const auto& channel : network.combs)
         for (const CombFilter& comb : channel)
             samples += comb.delayLine.capacity;
-    for (const auto& channel : model.allpasses)
+    for (const auto& channel : network.allpasses)
         for (const AllpassFilter& allpass : channel)
             samples += allpass.delayLine.capacity;
     return samples * sizeof(float);
@@ -40,7 +40,7 @@ void KernelScratch::reserve(std::uint32_t wanted)
 {
     job.reset();
     coefficientUpdate = kNoCoefficients;
-    carried = false;
+    carriedAt = kNothingCarried;
     storage.reset();
     rows = nullptr;
     allocatedFloats = 0;
@@ -58,58 +58,58 @@ void KernelScratch::reserve(std::uint32_t wanted)
     frames = wanted;
 }
 
-std::uint32_t subBlockFramesFor(const ReverbModel& model)
+std::uint32_t subBlockFramesFor(const ReverbNetwork& network)
 {
     std::uint32_t shortest = kMaxSubBlockFrames;
-    for (const auto& channel : model.combs)
+    for (const auto& channel : network.combs)
         for (const CombFilter& comb : channel)
             shortest = std::min(shortest, comb.delayLine.length);
-    for (const auto& channel : model.allpasses)
+    for (const auto& channel : network.allpasses)
         for (const AllpassFilter& allpass : channel)
             shortest = std::min(shortest, allpass.delayLine.length);
 
     // A fifth of the delay lines' bytes at most: at 44.1 kHz (some 5 %) this
     // never limits; at very low rates it shortens the sub-block or turns the
     // vectorised path off.
-    const std::size_t budget = delayLineBytes(model) / 5;
+    const std::size_t budget = delayLineBytes(network) / 5;
     std::uint32_t frames = shortest & ~3u;
     while (frames > 0 && kernelBytes(frames) > budget)
         frames -= 4;
     return frames;
 }
 
-void KernelScratch::recordLines(const ReverbModel& model)
+void KernelScratch::recordLines(const ReverbNetwork& network)
 {
     for (int k = 0; k < kNumCombs; ++k) {
         for (int c = 0; c < kNumChannels; ++c) {
-            const DelayLine& line = model.combs[c][k].delayLine;
+            const DelayLine& line = network.combs[c][k].delayLine;
             lines.length[k * kNumChannels + c] = line.length;
             lines.buffer[k * kNumChannels + c] = line.buffer.get();
         }
     }
     for (int s = 0; s < kNumAllpasses; ++s) {
         for (int c = 0; c < kNumChannels; ++c) {
-            const DelayLine& line = model.allpasses[c][s].delayLine;
+            const DelayLine& line = network.allpasses[c][s].delayLine;
             lines.length[FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c] = line.length;
             lines.buffer[FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c] = line.buffer.get();
         }
     }
 }
 
-void prepareFastKernel(ReverbModel& model)
+void prepareFastKernel(ReverbNetwork& network)
 {
-    if (!model.kernelScratch)
-        model.kernelScratch = std::make_unique<KernelScratch>();
-    const std::uint32_t frames = subBlockFramesFor(model);
-    model.kernelScratch->reserve(frames);
+    if (!network.kernelScratch)
+        network.kernelScratch = std::make_unique<KernelScratch>();
+    const std::uint32_t frames = subBlockFramesFor(network);
+    network.kernelScratch->reserve(frames);
     // A run of a sub-block passes its line's end by less than its length.
-    for (auto& channel : model.combs)
+    for (auto& channel : network.combs)
         for (CombFilter& comb : channel)
             comb.delayLine.setTail(frames);
-    for (auto& channel : model.allpasses)
+    for (auto& channel : network.allpasses)
         for (AllpassFilter& allpass : channel)
             allpass.delayLine.setTail(frames);
-    model.kernelScratch->recordLines(model);
+    network.kernelScratch->recordLines(network);
 }
 
 } // namespace halvorin

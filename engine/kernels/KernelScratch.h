@@ -8,12 +8,12 @@
 
 namespace halvorin {
 
-class ReverbModel;
+struct ReverbNetwork;
 
 // Working storage of the vectorised block kernel: the record a sub-block
-// works from and the comb bank's input and output rows. Owned by the model
-// and sized by its init, so processing never allocates. (A run that wraps
-// around its line's end goes on in the line's own tail: see DelayLine.)
+// works from and the comb bank's input and output rows. Owned by the network
+// and sized by the model's init, so processing never allocates. (A run that
+// wraps around its line's end goes on in the line's own tail: see DelayLine.)
 class KernelScratch {
 public:
     static constexpr int kRows = 2 * kNumChannels; // feeds, sums
@@ -47,7 +47,7 @@ public:
         float* buffer[FastKernelJob::kWindows] = {};
     };
     const LineTable& lineTable() const { return lines; }
-    void recordLines(const ReverbModel& model);
+    void recordLines(const ReverbNetwork& network);
 
     // The model's count of coefficient updates when the job's copy of the
     // element coefficients was taken; no count before the first copy.
@@ -55,26 +55,25 @@ public:
 
     // The lines' positions in window-slot order and the job's lowpass
     // states, as the vectorised path handed them back to the elements after
-    // its last block. While nothing else steps or clears the network they
-    // are still the elements' own, and the next block starts from them
-    // instead of collecting them again. The reference kernel and
-    // clearNetwork (which every retuning runs) call forgetCarriedState, and
-    // init makes a new scratch; a debug build checks the carried state on
-    // every block.
+    // its last block. While nothing else steps or clears the network (its
+    // outsideSteps, which the reference kernel and clear count, stands where
+    // it stood then) they are still the elements' own, and the next block
+    // starts from them instead of collecting them again. A debug build
+    // checks this on every block.
     std::uint32_t* carriedPositions() { return positions; }
-    bool carriesElementState() const { return carried; }
-    void carryElementState() { carried = true; }
-    void forgetCarriedState() { carried = false; }
+    bool carriesElementState(std::uint64_t outsideSteps) const { return carriedAt == outsideSteps; }
+    void carryElementState(std::uint64_t outsideSteps) { carriedAt = outsideSteps; }
 
 private:
     float* row(int index) const { return rows + static_cast<std::size_t>(index) * frames; }
 
     static constexpr std::uint64_t kNoCoefficients = ~std::uint64_t{0};
+    static constexpr std::uint64_t kNothingCarried = ~std::uint64_t{0};
 
     BufferCheck bufferCheck;
     LineTable lines;
     alignas(16) std::uint32_t positions[FastKernelJob::kWindows] = {};
-    bool carried = false;
+    std::uint64_t carriedAt = kNothingCarried;
     std::uint64_t coefficientUpdate = kNoCoefficients;
     std::unique_ptr<FastKernelJob> job;
     std::unique_ptr<float[]> storage;
@@ -83,17 +82,17 @@ private:
     std::uint32_t frames = 0;
 };
 
-// The longest sub-block the model's delays allow: no longer than its shortest
+// The longest sub-block the network's delays allow: no longer than its shortest
 // delay, at most kMaxSubBlockFrames, a multiple of 4, and small enough that
 // the scratch and the lines' tails (a sub-block's length each) stay a small
 // fraction of the delay lines' own memory.
-std::uint32_t subBlockFramesFor(const ReverbModel& model);
+std::uint32_t subBlockFramesFor(const ReverbNetwork& network);
 
 inline constexpr std::uint32_t kMaxSubBlockFrames = 128;
 
-// Makes and sizes the model's kernel scratch for the delays its init has just
-// set, and gives every line a tail of one sub-block; init calls it last.
+// Makes and sizes the network's kernel scratch for the delays the model's
+// init has just set, and gives every line a tail of one sub-block.
 // Allocates.
-void prepareFastKernel(ReverbModel& model);
+void prepareFastKernel(ReverbNetwork& network);
 
 } // namespace halvorin

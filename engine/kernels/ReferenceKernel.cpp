@@ -1,7 +1,5 @@
 #include "ReferenceKernel.h"
 
-#include "KernelScratch.h"
-
 namespace halvorin {
 namespace {
 
@@ -10,7 +8,7 @@ namespace {
 // replacing, after each comb index when mixing) and in whether the result
 // replaces or is added to the output.
 template <BlockForm form>
-void processFrames(ReverbModel& m, float** inputs, float** outputs, std::int32_t frames)
+void processFrames(ReverbNetwork& m, float** inputs, float** outputs, std::int32_t frames)
 {
     for (std::int32_t i = 0; i < frames; ++i) {
         float a[kNumChannels] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -27,7 +25,7 @@ void processFrames(ReverbModel& m, float** inputs, float** outputs, std::int32_t
         const float w = inputs[0][i], x = inputs[1][i], y = inputs[2][i], z = inputs[3][i];
 
         float feed[kNumChannels];
-        if (m.usesAFormat()) {
+        if (m.aFormat) {
             // One tetrahedral A-format signal per channel:
             // front-left-up, front-right-down, back-left-down, back-right-up.
             feed[0] = ((((x + w) + y) + z) * 0.5f) * m.gain;
@@ -53,7 +51,7 @@ void processFrames(ReverbModel& m, float** inputs, float** outputs, std::int32_t
         }
 
         float b[kNumChannels];
-        if (m.usesAFormat()) {
+        if (m.aFormat) {
             b[0] = (((a[0] + a[1]) + a[2]) + a[3]) * 0.5f;
             b[1] = (((a[0] + a[1]) - a[2]) - a[3]) * 0.5f;
             b[2] = (((a[0] - a[1]) + a[2]) - a[3]) * 0.5f;
@@ -83,15 +81,14 @@ void processFrames(ReverbModel& m, float** inputs, float** outputs, std::int32_t
 
 } // namespace
 
-bool referenceProcess(BlockForm form, ReverbModel& model, float** inputs, float** outputs, std::int32_t frames)
+bool referenceProcess(BlockForm form, ReverbNetwork& network, float** inputs, float** outputs, std::int32_t frames)
 {
     const bool insaneInput = anyInsane(inputs, frames); // before the inputs are rewritten
-    if (model.kernelScratch)
-        model.kernelScratch->forgetCarriedState(); // the steps below move the elements on
+    ++network.outsideSteps; // the steps below move the elements on
     if (form == BlockForm::Replace)
-        processFrames<BlockForm::Replace>(model, inputs, outputs, frames);
+        processFrames<BlockForm::Replace>(network, inputs, outputs, frames);
     else
-        processFrames<BlockForm::Mix>(model, inputs, outputs, frames);
+        processFrames<BlockForm::Mix>(network, inputs, outputs, frames);
     return anyInsane(outputs, frames) || insaneInput;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BlockForm.h"
-#include "ReverbModel.h"
+#include "ReverbNetwork.h"
 #include "SampleScreen.h"
 
 #include <cstdint>
@@ -13,6 +13,6 @@ namespace halvorin {
 // to the last bit. Returns whether a sample it read from the inputs (before
 // rewriting them) or wrote to the outputs was insane, as the vectorised
 // kernels do.
-bool referenceProcess(BlockForm form, ReverbModel& model, float** inputs, float** outputs, std::int32_t frames);
+bool referenceProcess(BlockForm form, ReverbNetwork& network, float** inputs, float** outputs, std::int32_t frames);
 
 } // namespace halvorin

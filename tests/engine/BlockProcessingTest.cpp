@@ -81,8 +81,8 @@ TEST(BlockProcessing, NoFramesTouchNothing)
         model->processMix(in.pointers(), out.pointers(), frames);
         expectSameBits(in, inBefore, "input");
         expectSameBits(out, outBefore, "output");
-        EXPECT_EQ(model->combs[0][0].delayLine.index, 0u);
-        EXPECT_EQ(model->allpasses[3][3].delayLine.index, 0u);
+        EXPECT_EQ(model->network().combs[0][0].delayLine.index, 0u);
+        EXPECT_EQ(model->network().allpasses[3][3].delayLine.index, 0u);
     }
 }
 
@@ -99,10 +99,10 @@ TEST(BlockProcessing, RewritesTheInputAsTheInternalFrameAndAdvancesEveryElement)
         EXPECT_EQ(in.samples[2][i], original.samples[1][i]); // Y
         EXPECT_EQ(in.samples[3][i], original.samples[2][i]); // Z
     }
-    for (auto& channel : model->combs)
+    for (auto& channel : model->network().combs)
         for (const CombFilter& comb : channel)
             EXPECT_EQ(comb.delayLine.index, 64u);
-    for (auto& channel : model->allpasses)
+    for (auto& channel : model->network().allpasses)
         for (const AllpassFilter& allpass : channel)
             EXPECT_EQ(allpass.delayLine.index, 64u);
 }
@@ -117,7 +117,7 @@ TEST(BlockProcessing, WithoutWetTheOutputIsTheDryInputInItsOwnChannel)
         in.fillNoise(4);
         const Block original = in;
         model->processReplace(in.pointers(), out.pointers(), 300);
-        const float gain = model->dry;
+        const float gain = model->network().dry;
         for (std::size_t i = 0; i < 300; ++i) {
             EXPECT_EQ(out.samples[0][i], toBoundaryW(toInternalW(original.samples[0][i]) * gain));
             for (std::size_t c = 1; c < 4; ++c)
@@ -221,7 +221,7 @@ TEST(BlockProcessing, AccumulatingIntoSilenceEqualsReplacingWhenWIsOnlyDry)
     const Block original = in, previous = out;
     model->processMix(in.pointers(), out.pointers(), 100);
     for (std::size_t i = 0; i < 100; ++i) {
-        const float m0 = toInternalW(original.samples[0][i]) * model->dry + 0.0f;
+        const float m0 = toInternalW(original.samples[0][i]) * model->network().dry + 0.0f;
         EXPECT_EQ(out.samples[0][i], toBoundaryW(m0 + previous.samples[0][i]));
     }
 }
@@ -305,8 +305,8 @@ TEST(BlockProcessing, AFormatOfAnOmnidirectionalSignalFeedsHalfTheWMethod)
     wMethod->processReplace(inW.pointers(), out.pointers(), 2000);
     for (int c = 0; c < kNumChannels; ++c)
         for (int k = 0; k < kNumCombs; ++k)
-            for (std::uint32_t i = 0; i < aFormat->combs[c][k].delayLine.capacity; ++i)
-                ASSERT_EQ(aFormat->combs[c][k].delayLine.buffer[i], wMethod->combs[c][k].delayLine.buffer[i]);
+            for (std::uint32_t i = 0; i < aFormat->network().combs[c][k].delayLine.capacity; ++i)
+                ASSERT_EQ(aFormat->network().combs[c][k].delayLine.buffer[i], wMethod->network().combs[c][k].delayLine.buffer[i]);
 }
 
 TEST(BlockProcessing, RecoversFromNonFiniteInput)
@@ -360,11 +360,11 @@ TEST(BlockProcessing, BadValuesThatNeverEnterTheNetworkLeaveTheTailAlone)
             hit->processReplace(inHit.pointers(), outHit.pointers(), 512);
             clean->processReplace(inClean.pointers(), outClean.pointers(), 512);
         }
-        ASSERT_EQ(hit->networkSearches, 1u);
+        ASSERT_EQ(hit->network().networkSearches, 1u);
         for (int c = 0; c < kNumChannels; ++c)
             for (int k = 0; k < kNumCombs; ++k)
-                for (std::uint32_t i = 0; i < hit->combs[c][k].delayLine.capacity; ++i)
-                    ASSERT_EQ(hit->combs[c][k].delayLine.buffer[i], clean->combs[c][k].delayLine.buffer[i]);
+                for (std::uint32_t i = 0; i < hit->network().combs[c][k].delayLine.capacity; ++i)
+                    ASSERT_EQ(hit->network().combs[c][k].delayLine.buffer[i], clean->network().combs[c][k].delayLine.buffer[i]);
         EXPECT_GT(outClean.energy(0, 0, 512), 0.0) << "the tail is still there";
     }
 }
@@ -376,7 +376,7 @@ TEST(BlockProcessing, RecoversFromARunawayNetwork)
     // infinities out for the seconds the largest room takes to decay.
     auto model = initialisedModel();
     model->setRoomSize(1.0f);
-    for (auto& channel : model->combs)
+    for (auto& channel : model->network().combs)
         for (CombFilter& comb : channel)
             for (std::uint32_t i = 0; i < comb.delayLine.capacity; ++i)
                 comb.delayLine.buffer[i] = 1e37f;

@@ -166,10 +166,10 @@ public:
         for (std::size_t p = 1; p < paths.size(); ++p) {
             for (int c = 0; c < kNumChannels; ++c) {
                 for (int k = 0; k < kNumCombs; ++k)
-                    expectSameLine(models[0]->combs[c][k].delayLine, models[p]->combs[c][k].delayLine,
+                    expectSameLine(models[0]->network().combs[c][k].delayLine, models[p]->network().combs[c][k].delayLine,
                                    where + ", comb " + std::to_string(c) + "/" + std::to_string(k));
                 for (int s = 0; s < kNumAllpasses; ++s)
-                    expectSameLine(models[0]->allpasses[c][s].delayLine, models[p]->allpasses[c][s].delayLine,
+                    expectSameLine(models[0]->network().allpasses[c][s].delayLine, models[p]->network().allpasses[c][s].delayLine,
                                    where + ", allpass " + std::to_string(c) + "/" + std::to_string(s));
             }
         }
@@ -191,15 +191,15 @@ private:
     {
         for (int c = 0; c < kNumChannels; ++c) {
             for (int k = 0; k < kNumCombs; ++k) {
-                const CombFilter& e = expected.combs[c][k];
-                const CombFilter& a = actual.combs[c][k];
+                const CombFilter& e = expected.network().combs[c][k];
+                const CombFilter& a = actual.network().combs[c][k];
                 ASSERT_EQ(e.delayLine.index, a.delayLine.index) << what << ", comb " << c << "/" << k;
                 ASSERT_TRUE(sameBits(e.filterStore, a.filterStore)) << what << ", comb " << c << "/" << k;
                 ASSERT_TRUE(sameBits(e.output, a.output)) << what << ", comb " << c << "/" << k;
             }
             for (int s = 0; s < kNumAllpasses; ++s) {
-                const AllpassFilter& e = expected.allpasses[c][s];
-                const AllpassFilter& a = actual.allpasses[c][s];
+                const AllpassFilter& e = expected.network().allpasses[c][s];
+                const AllpassFilter& a = actual.network().allpasses[c][s];
                 ASSERT_EQ(e.delayLine.index, a.delayLine.index) << what << ", allpass " << c << "/" << s;
                 ASSERT_TRUE(sameBits(e.bufferOutput, a.bufferOutput)) << what << ", allpass " << c << "/" << s;
                 ASSERT_TRUE(sameBits(e.output, a.output)) << what << ", allpass " << c << "/" << s;
@@ -256,7 +256,7 @@ void runScenario(float sampleRate, std::uint32_t seed, const std::vector<KernelP
 {
     SampleSource source(seed);
     Lockstep lockstep(sampleRate, vectorPaths);
-    const auto subBlock = static_cast<std::int32_t>(lockstep.reference().kernelScratch->framesPerSubBlock());
+    const auto subBlock = static_cast<std::int32_t>(lockstep.reference().network().kernelScratch->framesPerSubBlock());
     const std::string scenario = "rate " + std::to_string(sampleRate) + ", seed " + std::to_string(seed);
 
     // Start from settings that make a lively tail, then wander from there.
@@ -350,7 +350,7 @@ TEST_F(FastKernel, VectorisesAllButTheLastFramesInRunsNoLongerThanTheShortestDel
         ReverbModel model;
         model.init(test.rate);
         std::uint32_t shortest = UINT32_MAX;
-        for (const auto& channel : model.allpasses)
+        for (const auto& channel : model.network().allpasses)
             for (const AllpassFilter& allpass : channel)
                 shortest = std::min(shortest, allpass.delayLine.length);
         ASSERT_EQ(shortest, test.shortestDelay);
@@ -366,7 +366,7 @@ TEST_F(FastKernel, VectorisesAllButTheLastFramesInRunsNoLongerThanTheShortestDel
             outputs[c] = out[c].data();
         }
         gRuns.clear();
-        fastProcess(BlockForm::Replace, model, inputs, outputs, test.frames, countingSubBlock);
+        fastProcess(BlockForm::Replace, model.network(), inputs, outputs, test.frames, countingSubBlock);
 
         int vectorised = 0;
         for (int run : gRuns) {
@@ -401,10 +401,10 @@ TEST_F(FastKernel, OverridesOnlyToPathsTheMachineRunsAndTakesTheFastest)
 std::size_t lineBytes(const ReverbModel& model, std::uint32_t DelayLine::*part)
 {
     std::size_t bytes = 0;
-    for (const auto& channel : model.combs)
+    for (const auto& channel : model.network().combs)
         for (const CombFilter& comb : channel)
             bytes += comb.delayLine.*part * sizeof(float);
-    for (const auto& channel : model.allpasses)
+    for (const auto& channel : model.network().allpasses)
         for (const AllpassFilter& allpass : channel)
             bytes += allpass.delayLine.*part * sizeof(float);
     return bytes;
@@ -415,7 +415,7 @@ std::size_t delayLineBytes(const ReverbModel& model) { return lineBytes(model, &
 // What the vectorised kernel adds: its scratch and the lines' tails.
 std::size_t kernelBytes(const ReverbModel& model)
 {
-    return model.kernelScratch->bytes() + lineBytes(model, &DelayLine::tail);
+    return model.network().kernelScratch->bytes() + lineBytes(model, &DelayLine::tail);
 }
 
 // The model's memory, scratch and line tails included, stays within a quarter above what its
@@ -426,10 +426,10 @@ TEST_F(FastKernel, ScratchKeepsTheModelWithinAQuarterOfItsDelayLines)
         ReverbModel model;
         model.init(rate);
         const std::size_t overheadBytes = sizeof(ReverbModel) +
-                                          static_cast<std::size_t>(model.junction.size) * sizeof(float) +
+                                          static_cast<std::size_t>(model.network().junction.size) * sizeof(float) +
                                           sizeof(KernelScratch) + kernelBytes(model);
         EXPECT_LE(overheadBytes, delayLineBytes(model) / 4) << "rate " << rate;
-        EXPECT_EQ(model.kernelScratch->framesPerSubBlock(), std::min(kMaxSubBlockFrames, 180u)) << "rate " << rate;
+        EXPECT_EQ(model.network().kernelScratch->framesPerSubBlock(), std::min(kMaxSubBlockFrames, 180u)) << "rate " << rate;
     }
 }
 
@@ -444,9 +444,9 @@ TEST_F(FastKernel, LowRatesKeepAShortSubBlockWithinTheScratchBudget)
     for (const Case& test : {Case{11025.0f, 44}, Case{8000.0f, 32}, Case{5207.0f, 16}, Case{1000.0f, 0}}) {
         ReverbModel model;
         model.init(test.rate);
-        EXPECT_EQ(model.kernelScratch->framesPerSubBlock(), test.frames) << "rate " << test.rate;
+        EXPECT_EQ(model.network().kernelScratch->framesPerSubBlock(), test.frames) << "rate " << test.rate;
         EXPECT_LE(kernelBytes(model), delayLineBytes(model) / 5) << "rate " << test.rate;
-        EXPECT_EQ(model.combs[3][7].delayLine.tail, test.frames) << "rate " << test.rate;
+        EXPECT_EQ(model.network().combs[3][7].delayLine.tail, test.frames) << "rate " << test.rate;
     }
 }
 

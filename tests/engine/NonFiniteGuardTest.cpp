@@ -67,13 +67,13 @@ float largestInNetwork(const ReverbModel& model)
         for (std::uint32_t i = 0; i < delayLine.length; ++i)
             largest = std::max(largest, std::fabs(delayLine.buffer[i]));
     };
-    for (const auto& channel : model.combs) {
+    for (const auto& channel : model.network().combs) {
         for (const CombFilter& comb : channel) {
             largest = std::max(largest, std::fabs(comb.filterStore));
             line(comb.delayLine);
         }
     }
-    for (const auto& channel : model.allpasses)
+    for (const auto& channel : model.network().allpasses)
         for (const AllpassFilter& allpass : channel)
             line(allpass.delayLine);
     return largest;
@@ -149,8 +149,9 @@ TEST_F(NonFiniteGuard, ScreenFlagsExactlyTheSamplesThatAreNonFiniteOrBeyondTheBo
                 (accumulate ? out : in)[place.channel][place.frame] = test.value;
                 std::array<float*, kNumChannels> inputs = pointersTo(in);
                 std::array<float*, kNumChannels> outputs = place.inPlace ? inputs : pointersTo(out);
-                const bool flagged = runBlockKernel(accumulate ? BlockForm::Mix : BlockForm::Replace, model,
-                                                    inputs.data(), outputs.data(), kFrames);
+                const BlockForm form = accumulate ? BlockForm::Mix : BlockForm::Replace;
+                const bool flagged =
+                    runBlockKernel(form, model.network(), inputs.data(), outputs.data(), kFrames);
                 EXPECT_EQ(flagged, test.insane)
                     << kernelPathName(path) << ": " << test.value << " (bits " << std::hex
                     << std::bit_cast<std::uint32_t>(test.value) << std::dec << ") in "
@@ -189,13 +190,13 @@ TEST_F(NonFiniteGuard, LoudSaneAudioNeverReachesTheNetworkSearch)
                 }
             }
         }
-        EXPECT_EQ(model->networkSearches, 0u) << kernelPathName(path);
+        EXPECT_EQ(model->network().networkSearches, 0u) << kernelPathName(path);
 
         Channels in = loudNoise(512, 4.0f, seed);
         in[1][300] = std::numeric_limits<float>::quiet_NaN();
         std::array<float*, kNumChannels> inputs = pointersTo(in);
         model->processReplace(inputs.data(), inputs.data(), 512);
-        EXPECT_EQ(model->networkSearches, 1u) << kernelPathName(path);
+        EXPECT_EQ(model->network().networkSearches, 1u) << kernelPathName(path);
     }
 }
 
@@ -295,7 +296,7 @@ TEST_F(NonFiniteGuard, AnAbsurdSampleClearsTheReverbAtOnce)
                 in[0][300] = value;
                 process(model, form, in, out, false);
                 const std::string where = named + (frozen ? ", frozen, " : ", ") + std::to_string(value);
-                EXPECT_EQ(model.networkSearches, 1u) << where;
+                EXPECT_EQ(model.network().networkSearches, 1u) << where;
                 if (frozen)
                     EXPECT_GT(largestInNetwork(model), 0.01f) << where << ": the tail is kept";
                 else
@@ -346,7 +347,7 @@ TEST_F(NonFiniteGuard, TheLoudestLegitimateAudioStaysFarBelowTheBounds)
                     outputs = std::max(outputs, std::fabs(v));
             network = std::max(network, largestInNetwork(*model));
         }
-        EXPECT_EQ(model->networkSearches, 0u) << "scatter " << scatter;
+        EXPECT_EQ(model->network().networkSearches, 0u) << "scatter " << scatter;
     }
     EXPECT_GT(network, 700.0f) << "not the loud case";
     EXPECT_GT(outputs, 4500.0f) << "not the loud case";

@@ -1,7 +1,5 @@
 #include "Setting.h"
 
-#include "ReverbTuning.h"
-
 namespace halvorin {
 
 float storedSetting(Setting setting, float value)

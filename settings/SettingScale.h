@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ReverbTuning.h"
 #include "Setting.h"
 
 #include <array>
@@ -15,7 +14,7 @@ namespace halvorin {
 // One table for every edition: the VST2 plug-in's displays, the LV2 edition's
 // control ports and the render tool's --set all read it, so a level typed as
 // -20 dB is the same float everywhere. Header-only, so that the render tool
-// can use it without linking the engine.
+// can use it without linking any code.
 enum class ShownAs {
     Choice,   // one of two words, for values below and from kFreezeThreshold
     Number,   // value * scale + offset
@@ -58,7 +57,7 @@ constexpr const SettingScale& settingScale(Setting setting)
     return kSettingScales[static_cast<std::size_t>(setting)];
 }
 
-// The table scales as the engine does, float for float.
+// The table scales as the stored settings do, float for float.
 static_assert(settingScale(Setting::RoomSize).engineScale() == kScaleRoom &&
               settingScale(Setting::RoomSize).engineOffset() == kOffsetRoom &&
               settingScale(Setting::Wet).engineScale() == kScaleWet &&
