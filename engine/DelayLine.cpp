@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <utility>
 
 namespace halvorin {
 
@@ -16,13 +18,25 @@ std::uint32_t delaySamples(float delayMs, float sampleRate)
     return static_cast<std::uint32_t>(std::min(samples, kLargest));
 }
 
-void DelayLine::setBuffer(std::uint32_t size)
+void DelayLine::setBuffer(std::uint32_t size, std::uint32_t tailSize)
 {
     // Release first: if the allocation fails the line holds nothing at all.
     buffer.reset();
-    length = capacity = index = 0;
-    buffer = std::make_unique<float[]>(size); // value-initialised: zeros
+    length = capacity = tail = index = 0;
+    buffer = std::make_unique<float[]>(std::size_t{size} + tailSize); // value-initialised: zeros
     length = capacity = size;
+    tail = tailSize;
+}
+
+void DelayLine::setTail(std::uint32_t tailSize)
+{
+    if (tailSize == tail)
+        return;
+    // Allocated before the old storage goes: a failure leaves the line whole.
+    auto grown = std::make_unique<float[]>(std::size_t{capacity} + tailSize);
+    std::copy_n(buffer.get(), capacity, grown.get());
+    buffer = std::move(grown);
+    tail = tailSize;
 }
 
 void DelayLine::setDelay(float delayMs, float sampleRate)
@@ -30,7 +44,7 @@ void DelayLine::setDelay(float delayMs, float sampleRate)
     const std::uint32_t wanted = delaySamples(delayMs, sampleRate);
     if (wanted > capacity) {
         const std::uint32_t position = index;
-        setBuffer(wanted);
+        setBuffer(wanted, tail);
         index = position;
     }
     length = wanted;
@@ -40,7 +54,7 @@ void DelayLine::setDelay(float delayMs, float sampleRate)
 
 void DelayLine::clear()
 {
-    std::fill_n(buffer.get(), capacity, 0.0f);
+    std::fill_n(buffer.get(), std::size_t{capacity} + tail, 0.0f);
 }
 
 } // namespace halvorin

@@ -14,6 +14,7 @@ void ReverbNetwork::clearLines()
 
 void ReverbNetwork::clear()
 {
+    ++outsideSteps;
     for (auto& channel : combs) {
         for (CombFilter& comb : channel) {
             comb.clear();

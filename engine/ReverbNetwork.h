@@ -37,6 +37,11 @@ struct ReverbNetwork {
     // How many times a block operation has searched the network for insane
     // values after a chunk with an insane sample; for tests and benchmarks.
     std::uint64_t networkSearches = 0;
+    // How many times something other than the vectorised kernel (the
+    // reference kernel, clear) has stepped or reset the elements' positions
+    // and lowpass states: that kernel keeps its own copy of them from one
+    // block to the next only while this count stands still.
+    std::uint64_t outsideSteps = 0;
 
     // Working storage of the vectorised block kernel, made by the model's
     // init (kernels/KernelScratch.h).

@@ -1,12 +1,12 @@
 #include "FastKernel.h"
 #include "KernelScratch.h"
+#include "WrappingRuns.h"
 
 #include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include <emmintrin.h>
 
@@ -70,7 +70,7 @@ static_assert(sizeof(float*) == sizeof(std::uint64_t), "window pointers are form
 // the positions move together, so the whole table is stepped in a few SSE2
 // operations instead of one line at a time.
 struct LinePositions {
-    alignas(16) std::uint32_t index[kWindows];
+    std::uint32_t* index; // kWindows, 16-byte aligned
 
     // Takes the lines' positions, as the frame-by-frame steps left them.
     // Each vector is assembled in registers and stored whole: a vector load
@@ -102,19 +102,26 @@ struct LinePositions {
                 m.allpasses[c][s].delayLine.index = index[FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c];
     }
 
-    // Points every window at its line's position and returns one bit per
-    // window whose run of `frames` frames wraps. Positions and lengths are
-    // below 2^31, so signed comparisons serve.
-    std::uint64_t open(const KernelScratch::LineTable& lines, std::uint32_t frames, FastKernelJob& job) const
+    // Points every window at its line's position for a run of `frames`
+    // frames (never more than a line's length), moves every position on by
+    // as much, as that many single steps would, and returns one bit per
+    // window whose run passes its line's end. Such a run ends `index` samples
+    // past the end, its new position. Positions and lengths are below 2^31,
+    // so signed comparisons serve.
+    std::uint64_t openAndAdvance(const KernelScratch::LineTable& lines, std::uint32_t frames, FastKernelJob& job)
     {
         const __m128i run = _mm_set1_epi32(static_cast<int>(frames));
         const __m128i zero = _mm_setzero_si128();
         std::uint64_t wrapping = 0;
         for (int w = 0; w < kWindows; w += 4) {
-            const __m128i position = _mm_load_si128(reinterpret_cast<const __m128i*>(index + w));
+            auto* const slot = reinterpret_cast<__m128i*>(index + w);
+            const __m128i position = _mm_load_si128(slot);
             const __m128i length = _mm_load_si128(reinterpret_cast<const __m128i*>(lines.length + w));
-            const __m128i wraps = _mm_cmpgt_epi32(run, _mm_sub_epi32(length, position));
+            const __m128i moved = _mm_add_epi32(position, run);
+            const __m128i wraps = _mm_cmpgt_epi32(moved, length);
+            const __m128i inside = _mm_cmpgt_epi32(length, moved);
             wrapping |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(wraps))) << w;
+            _mm_store_si128(slot, _mm_sub_epi32(moved, _mm_andnot_si128(inside, length)));
             // buffer + position, two 64-bit pointers at a time.
             const __m128i bytes = _mm_slli_epi32(position, 2);
             const __m128i low = _mm_add_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lines.buffer + w)),
@@ -126,75 +133,6 @@ struct LinePositions {
         }
         return wrapping;
     }
-
-    // Moves every position on by `frames` (never more than a line's length),
-    // as that many single steps would.
-    void advance(const KernelScratch::LineTable& lines, std::uint32_t frames)
-    {
-        const __m128i run = _mm_set1_epi32(static_cast<int>(frames));
-        for (int w = 0; w < kWindows; w += 4) {
-            auto* const slot = reinterpret_cast<__m128i*>(index + w);
-            const __m128i length = _mm_load_si128(reinterpret_cast<const __m128i*>(lines.length + w));
-            const __m128i moved = _mm_add_epi32(_mm_load_si128(slot), run);
-            const __m128i inside = _mm_cmpgt_epi32(length, moved);
-            _mm_store_si128(slot, _mm_sub_epi32(moved, _mm_andnot_si128(inside, length)));
-        }
-    }
-};
-
-// A line whose run wraps around its end is served from a staged copy of
-// the whole run: the line's samples from the position to its end, then from
-// its start, copied into the window's own staging row before the sub-block
-// and back after it, so that the stages see every window as one contiguous
-// run. About 9 of the 48 windows wrap in a sub-block of 128 frames. Measured
-// against the former scheme (a window switched to the line's start where it
-// wraps, with only the one vector of frames that straddles the end staged,
-// some 150 lines more): 0.4-0.8 % more instructions at blocks of 256 and 1024 and
-// 0.8-2.4 % fewer at 64, and 1-10 % less time, on both paths, all four forms
-// and blocks of 64 to 1024. The copies are the C library's: plain loops here
-// cost 30-60 % more instructions in all.
-class WrappingRuns {
-public:
-    // Copies the runs of the windows in `wrapping` into their staging rows
-    // and points the windows there.
-    void stage(std::uint64_t wrapping, const KernelScratch& scratch, const LinePositions& positions,
-               std::uint32_t frames, FastKernelJob& job)
-    {
-        count = 0;
-        runFrames = frames;
-        for (std::uint64_t w = wrapping; w != 0; w &= w - 1) {
-            const int slot = std::countr_zero(w);
-            Run& run = runs[count++];
-            run.line = scratch.lineTable().buffer[slot];
-            run.position = positions.index[slot];
-            run.beforeEnd = scratch.lineTable().length[slot] - run.position;
-            run.staged = scratch.stagingRow(slot);
-            std::memcpy(run.staged, run.line + run.position, run.beforeEnd * sizeof(float));
-            std::memcpy(run.staged + run.beforeEnd, run.line, (frames - run.beforeEnd) * sizeof(float));
-            job.window[slot] = run.staged;
-        }
-    }
-
-    // Copies what the sub-block wrote back into the lines.
-    void unstage() const
-    {
-        for (int i = 0; i < count; ++i) {
-            const Run& run = runs[i];
-            std::memcpy(run.line + run.position, run.staged, run.beforeEnd * sizeof(float));
-            std::memcpy(run.line, run.staged + run.beforeEnd, (runFrames - run.beforeEnd) * sizeof(float));
-        }
-    }
-
-private:
-    struct Run {
-        float* line;
-        float* staged;
-        std::uint32_t position;
-        std::uint32_t beforeEnd; // frames before the end of the line
-    };
-    Run runs[kWindows];
-    int count = 0;
-    std::uint32_t runFrames = 0;
 };
 
 // The elements' coefficients change only through the model's update (and
@@ -233,10 +171,6 @@ void fillJob(FastKernelJob& job, ReverbNetwork& m, BlockForm form)
         copyElementCoefficients(job, m);
         copied = m.coefficientUpdates;
     }
-    for (int k = 0; k < kNumCombs; ++k)
-        for (int c = 0; c < kNumChannels; ++c)
-            job.filterStore[k][c] = m.combs[c][k].filterStore;
-
     const DirectionalWeighting& g = m.weighting;
     const float cornerGains[8][3] = {
         {g.frontGain, g.leftGain, g.upGain},   {g.frontGain, g.rightGain, g.upGain},
@@ -258,16 +192,44 @@ void fillJob(FastKernelJob& job, ReverbNetwork& m, BlockForm form)
     job.sawInsane = false;
 }
 
+// The combs' lowpass states, into the job's lane order.
+void takeFilterStores(FastKernelJob& job, const ReverbNetwork& m)
+{
+    for (int k = 0; k < kNumCombs; ++k)
+        for (int c = 0; c < kNumChannels; ++c)
+            job.filterStore[k][c] = m.combs[c][k].filterStore;
+}
+
+// Whether the positions and lowpass states that the scratch carries from
+// the last block are still the elements' own; checked in debug builds.
+[[maybe_unused]] bool carriedStateIsTheElements(const ReverbNetwork& m, const std::uint32_t* positions,
+                                                 const FastKernelJob& job)
+{
+    bool same = true;
+    for (int k = 0; k < kNumCombs; ++k) {
+        for (int c = 0; c < kNumChannels; ++c) {
+            const CombFilter& comb = m.combs[c][k];
+            same &= comb.delayLine.index == positions[k * kNumChannels + c] &&
+                    std::bit_cast<std::uint32_t>(comb.filterStore) == std::bit_cast<std::uint32_t>(job.filterStore[k][c]);
+        }
+    }
+    for (int s = 0; s < kNumAllpasses; ++s)
+        for (int c = 0; c < kNumChannels; ++c)
+            same &= m.allpasses[c][s].delayLine.index ==
+                    positions[FastKernelJob::kFirstAllpassWindow + s * kNumChannels + c];
+    return same;
+}
+
 // Whether every line still has the length and storage that the table took
-// after init, and none is shorter than a sub-block: what the driver relies
-// on, checked in debug builds (the elements' setDelay is public).
+// after init, and neither it nor its tail is shorter than a sub-block: what
+// the driver relies on, checked in debug builds (the elements' setDelay is public).
 [[maybe_unused]] bool linesAsRecorded(const ReverbNetwork& m, const KernelScratch::LineTable& lines,
                                       std::uint32_t runFrames)
 {
     bool same = true;
     const auto check = [&](const DelayLine& line, int slot) {
         same &= line.length == lines.length[slot] && line.buffer.get() == lines.buffer[slot] &&
-                line.length >= runFrames;
+                line.length >= runFrames && line.tail >= runFrames;
     };
     for (int k = 0; k < kNumCombs; ++k)
         for (int c = 0; c < kNumChannels; ++c)
@@ -320,8 +282,12 @@ bool fastProcess(BlockForm form, ReverbNetwork& m, float** inputs, float** outpu
         return frames - at >= 4 ? std::min(runFrames, static_cast<std::uint32_t>(frames - at) & ~3u) : 0u;
     };
     const KernelScratch::LineTable& lines = scratch.lineTable();
-    LinePositions positions;
-    positions.gather(m);
+    LinePositions positions{scratch.carriedPositions()};
+    if (!scratch.carriesElementState(m.outsideSteps)) {
+        positions.gather(m);
+        takeFilterStores(job, m);
+    }
+    assert(carriedStateIsTheElements(m, positions.index, job));
     WrappingRuns wrapping;
     std::int32_t done = 0;
     for (std::uint32_t n = subBlockFramesFrom(0); n != 0; n = subBlockFramesFrom(done)) {
@@ -329,11 +295,10 @@ bool fastProcess(BlockForm form, ReverbNetwork& m, float** inputs, float** outpu
             job.inputs[c] = inputs[c] + done;
             job.outputs[c] = outputs[c] + done;
         }
-        wrapping.stage(positions.open(lines, n, job), scratch, positions, n, job);
+        wrapping.extend(positions.openAndAdvance(lines, n, job), lines, positions.index);
         subBlock(job, static_cast<int>(n));
-        wrapping.unstage();
+        wrapping.fold();
         done += static_cast<std::int32_t>(n);
-        positions.advance(lines, n);
     }
     positions.handBack(m);
 
@@ -351,6 +316,8 @@ bool fastProcess(BlockForm form, ReverbNetwork& m, float** inputs, float** outpu
         storeLanes(job.lastAllpassOutput[s], m.allpasses[0][s].output, m.allpasses[1][s].output,
                    m.allpasses[2][s].output, m.allpasses[3][s].output);
     }
+
+    scratch.carryElementState(m.outsideSteps);
 
     bool sawInsane = job.sawInsane;
     if (done < frames) {

@@ -24,8 +24,9 @@ struct FastKernelJob {
 
     // The delay-line samples of the sub-block's frames: frame f of the run
     // reads window[f] and writes its new sample back to window[f]. A window
-    // is the line at its position, or, where the run wraps around the end of
-    // the line, a staged copy of the whole run that the driver copies back.
+    // is the line at its position; where the run wraps around the end of the
+    // line it goes on into the line's tail, which the driver fills from the
+    // line's start before and copies back after.
     // Comb (k, c) is window[k * 4 + c], allpass (s, c) is
     // window[kFirstAllpassWindow + s * 4 + c].
     static constexpr int kFirstAllpassWindow = kNumCombs * kNumChannels;

@@ -15,9 +15,11 @@ std::size_t scratchFloats(std::uint32_t frames)
     return static_cast<std::size_t>(KernelScratch::kRows) * frames + kAlignmentFloats;
 }
 
-std::size_t scratchBytes(std::uint32_t frames)
+// The scratch and the tails of all lines, for sub-blocks of `frames`.
+std::size_t kernelBytes(std::uint32_t frames)
 {
-    return scratchFloats(frames) * sizeof(float) + sizeof(FastKernelJob);
+    const std::size_t tailFloats = static_cast<std::size_t>(FastKernelJob::kWindows) * frames;
+    return (scratchFloats(frames) + tailFloats) * sizeof(float) + sizeof(FastKernelJob);
 }
 
 std::size_t delayLineBytes(const ReverbNetwork& network)
@@ -38,6 +40,7 @@ void KernelScratch::reserve(std::uint32_t wanted)
 {
     job.reset();
     coefficientUpdate = kNoCoefficients;
+    carriedAt = kNothingCarried;
     storage.reset();
     rows = nullptr;
     allocatedFloats = 0;
@@ -70,7 +73,7 @@ std::uint32_t subBlockFramesFor(const ReverbNetwork& network)
     // vectorised path off.
     const std::size_t budget = delayLineBytes(network) / 5;
     std::uint32_t frames = shortest & ~3u;
-    while (frames > 0 && scratchBytes(frames) > budget)
+    while (frames > 0 && kernelBytes(frames) > budget)
         frames -= 4;
     return frames;
 }
@@ -97,7 +100,15 @@ void prepareFastKernel(ReverbNetwork& network)
 {
     if (!network.kernelScratch)
         network.kernelScratch = std::make_unique<KernelScratch>();
-    network.kernelScratch->reserve(subBlockFramesFor(network));
+    const std::uint32_t frames = subBlockFramesFor(network);
+    network.kernelScratch->reserve(frames);
+    // A run of a sub-block passes its line's end by less than its length.
+    for (auto& channel : network.combs)
+        for (CombFilter& comb : channel)
+            comb.delayLine.setTail(frames);
+    for (auto& channel : network.allpasses)
+        for (AllpassFilter& allpass : channel)
+            allpass.delayLine.setTail(frames);
     network.kernelScratch->recordLines(network);
 }
 

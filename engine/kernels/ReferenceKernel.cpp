@@ -84,6 +84,7 @@ void processFrames(ReverbNetwork& m, float** inputs, float** outputs, std::int32
 bool referenceProcess(BlockForm form, ReverbNetwork& network, float** inputs, float** outputs, std::int32_t frames)
 {
     const bool insaneInput = anyInsane(inputs, frames); // before the inputs are rewritten
+    ++network.outsideSteps; // the steps below move the elements on
     if (form == BlockForm::Replace)
         processFrames<BlockForm::Replace>(network, inputs, outputs, frames);
     else

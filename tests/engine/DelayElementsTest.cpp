@@ -104,6 +104,31 @@ TEST(CombFilter, FlushesASubnormalFilterStore)
     EXPECT_EQ(bitsOf(comb.filterStore), 0u);
 }
 
+TEST(DelayLine, KeepsItsSamplesWhenGivenATailAndItsTailWhenItGrows)
+{
+    DelayLine line;
+    line.setBuffer(4);
+    for (std::uint32_t i = 0; i < 4; ++i)
+        line.buffer[i] = static_cast<float>(i + 1);
+    line.index = 2;
+    line.setTail(3);
+    EXPECT_EQ(line.tail, 3u);
+    EXPECT_EQ(line.index, 2u);
+    for (std::uint32_t i = 0; i < 7; ++i)
+        EXPECT_EQ(line.buffer[i], i < 4 ? static_cast<float>(i + 1) : 0.0f) << i;
+
+    line.buffer[6] = 1.0f;
+    line.clear();
+    EXPECT_EQ(line.buffer[6], 0.0f) << "the tail is cleared too";
+
+    line.setDelay(1.0f, 8000.0f); // 8 samples: new storage, the same tail
+    EXPECT_EQ(line.capacity, 8u);
+    EXPECT_EQ(line.tail, 3u);
+    line.buffer[10] = 1.0f; // the last sample of the tail is there
+    line.setBuffer(2);
+    EXPECT_EQ(line.tail, 0u) << "new storage without a tail unless asked";
+}
+
 TEST(DelayLine, GrowsWhenTheDelayExceedsTheCapacityAndClearsEverySample)
 {
     DelayLine line;

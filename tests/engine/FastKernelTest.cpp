@@ -207,10 +207,13 @@ private:
         }
     }
 
+    // The line's content; beyond its length the vectorised kernel leaves
+    // what it copied into the tail, which nothing reads.
     static void expectSameLine(const DelayLine& expected, const DelayLine& actual, const std::string& what)
     {
         ASSERT_EQ(expected.capacity, actual.capacity) << what;
-        for (std::uint32_t i = 0; i < expected.capacity; ++i)
+        ASSERT_EQ(expected.length, actual.length) << what;
+        for (std::uint32_t i = 0; i < expected.length; ++i)
             ASSERT_TRUE(sameBits(expected.buffer[i], actual.buffer[i])) << what << ", sample " << i;
     }
 
@@ -453,19 +456,28 @@ TEST_F(FastKernel, OverridesOnlyToPathsTheMachineRunsAndTakesTheFastest)
     EXPECT_NE(fastest, KernelPath::Reference) << "an x86-64 machine always has SSE2";
 }
 
-std::size_t delayLineBytes(const ReverbModel& model)
+// The bytes of every line's capacity, or of every line's tail.
+std::size_t lineBytes(const ReverbModel& model, std::uint32_t DelayLine::*part)
 {
     std::size_t bytes = 0;
     for (const auto& channel : model.network().combs)
         for (const CombFilter& comb : channel)
-            bytes += comb.delayLine.capacity * sizeof(float);
+            bytes += comb.delayLine.*part * sizeof(float);
     for (const auto& channel : model.network().allpasses)
         for (const AllpassFilter& allpass : channel)
-            bytes += allpass.delayLine.capacity * sizeof(float);
+            bytes += allpass.delayLine.*part * sizeof(float);
     return bytes;
 }
 
-// The model's memory, scratch included, stays within a quarter above what its
+std::size_t delayLineBytes(const ReverbModel& model) { return lineBytes(model, &DelayLine::capacity); }
+
+// What the vectorised kernel adds: its scratch and the lines' tails.
+std::size_t kernelBytes(const ReverbModel& model)
+{
+    return model.network().kernelScratch->bytes() + lineBytes(model, &DelayLine::tail);
+}
+
+// The model's memory, scratch and line tails included, stays within a quarter above what its
 // delay lines need, at the plug-in's rate and above; with the full sub-block.
 TEST_F(FastKernel, ScratchKeepsTheModelWithinAQuarterOfItsDelayLines)
 {
@@ -474,14 +486,14 @@ TEST_F(FastKernel, ScratchKeepsTheModelWithinAQuarterOfItsDelayLines)
         model.init(rate);
         const std::size_t overheadBytes = sizeof(ReverbModel) +
                                           static_cast<std::size_t>(model.network().junction.size) * sizeof(float) +
-                                          sizeof(KernelScratch) + model.network().kernelScratch->bytes();
+                                          sizeof(KernelScratch) + kernelBytes(model);
         EXPECT_LE(overheadBytes, delayLineBytes(model) / 4) << "rate " << rate;
         EXPECT_EQ(model.network().kernelScratch->framesPerSubBlock(), std::min(kMaxSubBlockFrames, 180u)) << "rate " << rate;
     }
 }
 
 // At low rates, where the model's own fields outweigh its short delay lines,
-// the scratch still takes at most a fifth of them: the shortest delay bounds
+// the scratch and the tails still take at most a fifth of them: the shortest delay bounds
 // the sub-block at 11025 and 8000 Hz (46 and 34 samples), the budget at
 // 5207 Hz (below its shortest delay of 22), and at 1000 Hz nothing is left
 // for it.
@@ -492,7 +504,8 @@ TEST_F(FastKernel, LowRatesKeepAShortSubBlockWithinTheScratchBudget)
         ReverbModel model;
         model.init(test.rate);
         EXPECT_EQ(model.network().kernelScratch->framesPerSubBlock(), test.frames) << "rate " << test.rate;
-        EXPECT_LE(model.network().kernelScratch->bytes(), delayLineBytes(model) / 5) << "rate " << test.rate;
+        EXPECT_LE(kernelBytes(model), delayLineBytes(model) / 5) << "rate " << test.rate;
+        EXPECT_EQ(model.network().combs[3][7].delayLine.tail, test.frames) << "rate " << test.rate;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "ReverbModel.h"
 #include "RateMappedDamping.h"
 #include "kernels/KernelDispatch.h"
+#include "kernels/KernelScratch.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,8 @@ TEST_P(ReverbTuning, TheFixedTuningIsInitAt44100HzAndFollowingTheRateIsInitAtThe
                 EXPECT_EQ(both->network().allpasses[c][s].delayLine.length, atRate->network().allpasses[c][s].delayLine.length);
         }
         EXPECT_EQ(both->network().combs[1][7].delayLine.buffer.get(), lineBefore);
+        EXPECT_GE(both->network().allpasses[0][0].delayLine.tail, both->network().kernelScratch->framesPerSubBlock())
+            << "a run that wraps goes on in the tail";
         EXPECT_EQ(both->network().combs[0][0].damp1, rateMappedDamping(0.2f, rate));
         EXPECT_EQ(both->network().combs[0][0].damp2, 1.0f - rateMappedDamping(0.2f, rate));
         EXPECT_EQ(both->getDamp(), 0.5f);
