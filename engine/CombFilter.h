@@ -20,8 +20,8 @@ public:
 
     // The reference step, which the reference kernel runs frame by frame. On
     // x86-64 the vectorised kernels run the same step, bit for bit, on runs of
-    // frames (combFrames in kernels/FastKernelSse2.cpp, combBank in
-    // kernels/FastKernelAvx.cpp); a change here must be made there too.
+    // frames (combFrames in kernels/FastKernelSse2.cpp, CombBank in
+    // kernels/CombBank.h); a change here must be made there too.
     float process(float input)
     {
         output = delayLine.read();

@@ -82,6 +82,8 @@ public:
     static constexpr int kGroups = kNumCombs * kNumChannels / kLanes;
     static constexpr int kSums = kNumChannels / kLinesPerReg; // registers of channel sums
     static_assert(kFrames * kLinesPerReg == kLanes, "a group's lines fill its frame registers");
+    // Mixing with two lines to a register, the channel sums run apart.
+    static constexpr bool kSumsInPassOfTheirOwn = kLinesPerReg > 1;
 
     // Frames [from, to), a multiple of kFrames.
     static void run(FastKernelJob& job, int from, int to)
@@ -91,12 +93,12 @@ public:
         // one long chain of dependent operations per step; where the
         // register holds two lines, a pass of its own runs the sums at the
         // full width (twice the frames per chain) instead.
-        const bool sumsApart = mixing && kLinesPerReg > 1;
+        const bool sumsApart = mixing && kSumsInPassOfTheirOwn;
         if (sumsApart)
             acrossWidths<V, StageStep>(from, to, [&]<class W>(int a, int b) { mixedCombSums<W>(job, a, b); });
         const bool aFormat = job.aFormat;
-        const auto scatter = V::JunctionV::broadcast(job.scatter);
-        const auto oneMinusScatter = V::JunctionV::broadcast(job.oneMinusScatter);
+        const Reg scatter = V::broadcast(job.scatter);
+        const Reg oneMinusScatter = V::broadcast(job.oneMinusScatter);
         const bool maskable = V::kFlushInProducts && job.combProductsMaskable;
         Coefficients coefficients;
         Reg state[kGroupRegs], damped[kGroupRegs];
@@ -123,8 +125,9 @@ public:
                     if (sumsApart)
                         continue;
                     sum[i % kSums] = V::add(sum[i % kSums], lanes[g][i]);
-                    if (mixing && i % kSums == kSums - 1) // after each comb index
-                        V::scatterSums(sum, scatter, oneMinusScatter);
+                    if constexpr (!kSumsInPassOfTheirOwn) // then a register holds one channel's sum
+                        if (mixing && i % kSums == kSums - 1) // after each comb index
+                            scatterChannels<V>(sum, scatter, oneMinusScatter);
                 }
                 V::linesToFrames(lanes[g]);
             }

@@ -17,7 +17,6 @@
 #include <immintrin.h>
 #endif
 
-#include "ScatterChannels.h"
 #include "Vec8.h"
 
 namespace halvorin {
@@ -195,36 +194,6 @@ struct Vec16 {
     {
         const Reg both = _mm512_castps256_ps512(rows[j % 4]);
         return j < 4 ? _mm512_shuffle_f32x4(both, both, 0x00) : _mm512_shuffle_f32x4(both, both, 0x55);
-    }
-
-    // The channel sums, two channels per register ([c0 | c1], [c2 | c3]),
-    // through the junction at full width. Every step of a row is written as
-    // a subtraction, row - x[j] c off the diagonal and row - x[j] (-(1 - c))
-    // on it, which is the same IEEE operation as row + x[j] (1 - c), and
-    // -(1 - c) x[j] is -((1 - c) x[j]) exactly: so each register of two rows
-    // takes one subtraction per step, its operand's halves gathered by one
-    // shuffle of 256-bit halves.
-    using JunctionV = Vec16;
-    static void scatterSums(Reg (&sum)[2], Reg c, Reg oneMinusC)
-    {
-        const Reg minusOneMinusC = _mm512_castsi512_ps(
-            _mm512_xor_si512(_mm512_castps_si512(oneMinusC), _mm512_set1_epi32(static_cast<int>(0x80000000u))));
-        const Reg across01 = mul(sum[0], c), across23 = mul(sum[1], c); // [x0 c | x1 c], [x2 c | x3 c]
-        const Reg along01 = mul(minusOneMinusC, sum[0]), along23 = mul(minusOneMinusC, sum[1]);
-        constexpr int kLow = _MM_SHUFFLE(1, 0, 1, 0), kHigh = _MM_SHUFFLE(3, 2, 3, 2);
-        const auto halves = [](Reg low, Reg high, int which) {
-            return which == kLow ? _mm512_shuffle_f32x4(low, high, kLow) : _mm512_shuffle_f32x4(low, high, kHigh);
-        };
-        Reg rows01 = sub(zero(), halves(along01, across01, kLow));       // rows 0 | 1, x0
-        Reg rows23 = sub(zero(), halves(across01, across01, kLow));      // rows 2 | 3, x0
-        rows01 = sub(rows01, halves(across01, along01, kHigh));          // x1
-        rows23 = sub(rows23, halves(across01, across01, kHigh));
-        rows01 = sub(rows01, halves(across23, across23, kLow));          // x2
-        rows23 = sub(rows23, halves(along23, across23, kLow));
-        rows01 = sub(rows01, halves(across23, across23, kHigh));         // x3
-        rows23 = sub(rows23, halves(across23, along23, kHigh));
-        sum[0] = rows01;
-        sum[1] = rows23;
     }
 
 private:

@@ -8,7 +8,6 @@
 #include "FastKernelJob.h"
 #include "LinePerRegister.h"
 #include "SampleScreen.h"
-#include "ScatterChannels.h"
 
 #include <emmintrin.h>
 
@@ -107,10 +106,6 @@ struct Vec4 : LinePerRegister<Vec4, 4> {
     // chains side by side the four-lane bank waits on issue, not on their
     // latency, and a mask per product would only add instructions.
     static constexpr bool kFlushInProducts = false;
-
-    // The channel sums, one channel per register, through the junction.
-    using JunctionV = Vec4;
-    static void scatterSums(Reg (&sum)[kNumChannels], Reg c, Reg oneMinusC) { scatterChannels<Vec4>(sum, c, oneMinusC); }
 };
 
 } // namespace

@@ -128,8 +128,6 @@ struct Vec8 : LinePerRegister<Vec8, 8> {
     // four groups' chains already keeping the processor busy.
     static constexpr bool kFlushInProducts = false;
 
-    using JunctionV = Vec8;
-    static void scatterSums(Reg (&sum)[kNumChannels], Reg c, Reg oneMinusC) { scatterChannels<Vec8>(sum, c, oneMinusC); }
 };
 
 } // namespace
