@@ -191,7 +191,7 @@ void ReverbModel::setMethod(float value)
 void ReverbModel::setScatter(float value)
 {
     scatter = storedSetting(Setting::Scatter, value);
-    net.junction.setCoefficient(storedSetting(Setting::Scatter, value));
+    net.junction.setCoefficient(scatter);
     net.junction.setSize(kNumChannels);
 }
 

@@ -107,21 +107,28 @@ void writeScalePoints(std::ostringstream& out, const std::array<std::string_view
         << "\t\t]";
 }
 
-void writeControlPort(std::ostringstream& out, std::uint32_t index, const ControlPort& port)
+// What every control port states first: its kind, place, names and range.
+void writePortHeading(std::ostringstream& out, std::uint32_t index, std::string_view symbol, std::string_view name,
+                      float defaultValue, float minimum, float maximum)
 {
     out << "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
         << "\t\tlv2:index " << index << " ;\n"
-        << "\t\tlv2:symbol " << quoted(port.symbol) << " ;\n"
-        << "\t\tlv2:name " << quoted(port.name) << " ;\n"
-        << "\t\tlv2:default " << decimalText(port.defaultValue) << " ;\n"
-        << "\t\tlv2:minimum " << decimalText(port.minimum) << " ;\n"
-        << "\t\tlv2:maximum " << decimalText(port.maximum);
+        << "\t\tlv2:symbol " << quoted(symbol) << " ;\n"
+        << "\t\tlv2:name " << quoted(name) << " ;\n"
+        << "\t\tlv2:default " << decimalText(defaultValue) << " ;\n"
+        << "\t\tlv2:minimum " << decimalText(minimum) << " ;\n"
+        << "\t\tlv2:maximum " << decimalText(maximum);
+}
+
+void writeControlPort(std::ostringstream& out, std::uint32_t index, const ControlPort& port)
+{
+    writePortHeading(out, index, port.symbol, port.name, port.defaultValue, port.minimum, port.maximum);
     if (port.kind == PortKind::Toggle)
         out << " ;\n\t\tlv2:portProperty lv2:toggled , lv2:integer";
     if (port.kind == PortKind::Enumeration)
         out << " ;\n\t\tlv2:portProperty lv2:enumeration , lv2:integer";
     if (port.kind != PortKind::Continuous)
-        writeScalePoints(out, port.choices);
+        writeScalePoints(out, settingScale(port.setting).choices);
     if (const std::string_view unit = unitName(port.unit); !unit.empty())
         out << " ;\n\t\tunits:unit " << unit;
     if (port.scale == PortScale::Shown && settingScale(port.setting).shownAs == ShownAs::Decibel)
@@ -132,14 +139,8 @@ void writeControlPort(std::ostringstream& out, std::uint32_t index, const Contro
 void writeTuningPort(std::ostringstream& out, std::uint32_t index)
 {
     const TuningPortDescription& port = kTuningControl;
-    out << "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
-        << "\t\tlv2:index " << index << " ;\n"
-        << "\t\tlv2:symbol " << quoted(port.symbol) << " ;\n"
-        << "\t\tlv2:name " << quoted(port.name) << " ;\n"
-        << "\t\tlv2:default " << decimalText(port.defaultValue) << " ;\n"
-        << "\t\tlv2:minimum 0.0 ;\n"
-        << "\t\tlv2:maximum 1.0 ;\n"
-        << "\t\tlv2:portProperty lv2:enumeration , lv2:integer";
+    writePortHeading(out, index, port.symbol, port.name, port.defaultValue, 0.0f, 1.0f);
+    out << " ;\n\t\tlv2:portProperty lv2:enumeration , lv2:integer";
     writeScalePoints(out, port.choices);
     out << " ;\n\t\trdfs:comment " << quoted(port.comment) << "\n";
 }

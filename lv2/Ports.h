@@ -45,9 +45,7 @@ struct ControlPort {
     PortScale scale;
     float minimum;
     float maximum;
-    float defaultValue;
-    // Toggles and enumerations: the labels of 0 and 1.
-    std::array<std::string_view, 2> choices;
+    float defaultValue; // toggles and enumerations take the labels of 0 and 1 from the setting's scale
 };
 
 // At or below this a level port means no signal (gain 0).
@@ -58,29 +56,29 @@ inline constexpr float kLevelFloorDb = -70.0f;
 // model as exactly the VST2 plug-in's default host values.
 inline constexpr std::array<ControlPort, kNumControlPorts> kControlPorts = {{
     {"mode", "Mode", Setting::Mode, PortKind::Toggle, PortUnit::None, PortScale::Direct,
-     0.0f, 1.0f, 0.0f, settingScale(Setting::Mode).choices},
+     0.0f, 1.0f, 0.0f},
     {"room_size", "Room size", Setting::RoomSize, PortKind::Continuous, PortUnit::None,
-     PortScale::Direct, 0.0f, 1.0f, 0.5f, {}},
+     PortScale::Direct, 0.0f, 1.0f, 0.5f},
     {"damping", "Damping", Setting::Damp, PortKind::Continuous, PortUnit::Percent,
-     PortScale::Shown, 0.0f, 100.0f, 50.0f, {}},
+     PortScale::Shown, 0.0f, 100.0f, 50.0f},
     {"spread", "Spread", Setting::Width, PortKind::Continuous, PortUnit::Percent,
-     PortScale::Shown, 0.0f, 100.0f, 100.0f, {}},
+     PortScale::Shown, 0.0f, 100.0f, 100.0f},
     // 20 log10(3) and 20 log10(2): the top of each level is the model's
     // largest gain.
     {"wet_level", "Wet level", Setting::Wet, PortKind::Continuous, PortUnit::Decibel,
-     PortScale::Shown, kLevelFloorDb, 9.542425f, 0.0f, {}},
+     PortScale::Shown, kLevelFloorDb, 9.542425f, 0.0f},
     {"dry_level", "Dry level", Setting::Dry, PortKind::Continuous, PortUnit::Decibel,
-     PortScale::Shown, kLevelFloorDb, 6.0206f, kLevelFloorDb, {}},
+     PortScale::Shown, kLevelFloorDb, 6.0206f, kLevelFloorDb},
     {"method", "Reverb method", Setting::Method, PortKind::Enumeration, PortUnit::None,
-     PortScale::Direct, 0.0f, 1.0f, 1.0f, settingScale(Setting::Method).choices},
+     PortScale::Direct, 0.0f, 1.0f, 1.0f},
     {"scatter", "Scatter coefficient", Setting::Scatter, PortKind::Continuous,
-     PortUnit::Coefficient, PortScale::Shown, 0.0f, 0.5f, 0.5f, {}},
+     PortUnit::Coefficient, PortScale::Shown, 0.0f, 0.5f, 0.5f},
     {"front_back", "Back<->Front", Setting::FrontBack, PortKind::Continuous, PortUnit::Percent,
-     PortScale::Shown, -100.0f, 100.0f, 0.0f, {}},
+     PortScale::Shown, -100.0f, 100.0f, 0.0f},
     {"left_right", "Left<->Right", Setting::LeftRight, PortKind::Continuous, PortUnit::Percent,
-     PortScale::Shown, -100.0f, 100.0f, 0.0f, {}},
+     PortScale::Shown, -100.0f, 100.0f, 0.0f},
     {"down_up", "Down<->Up", Setting::DownUp, PortKind::Continuous, PortUnit::Percent,
-     PortScale::Shown, -100.0f, 100.0f, 0.0f, {}},
+     PortScale::Shown, -100.0f, 100.0f, 0.0f},
 }};
 
 // The tuning port: an enumeration of the engine's two tunings. 0, the

@@ -127,7 +127,6 @@ struct Vec8 : LinePerRegister<Vec8, 8> {
     // flush off the chain cost 3 % more instructions for 0-3 % of time, the
     // four groups' chains already keeping the processor busy.
     static constexpr bool kFlushInProducts = false;
-
 };
 
 } // namespace

@@ -46,7 +46,7 @@ public:
 private:
     struct Run {
         float* start;
-        float* end; // the line's `length`-th sample, where its tail begins
+        float* end; // the line's `length`-th sample, where the run goes on past the end
         std::size_t bytes;
     };
     Run runs[FastKernelJob::kWindows];

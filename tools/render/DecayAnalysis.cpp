@@ -80,23 +80,6 @@ DecayTimes decayTimes(const std::vector<double>& decayDb, double secondsPerPoint
     return times;
 }
 
-template <typename Sample>
-std::optional<std::size_t> onsetIndex(const std::vector<Sample>& signal)
-{
-    double peak = 0.0;
-    for (const Sample sample : signal)
-        peak = std::max(peak, std::fabs(static_cast<double>(sample)));
-    if (!(peak > 0.0))
-        return std::nullopt;
-    const double threshold = peak * 0.1; // -20 dB
-    for (std::size_t i = 0; i < signal.size(); ++i)
-        if (std::fabs(static_cast<double>(signal[i])) >= threshold)
-            return i;
-    return std::nullopt;
-}
-template std::optional<std::size_t> onsetIndex(const std::vector<float>&);
-template std::optional<std::size_t> onsetIndex(const std::vector<double>&);
-
 namespace {
 
 // Sums of squares in bins of `framesPerBin`, from `first` on.
@@ -114,13 +97,43 @@ std::vector<double> binnedEnergy(const std::vector<Sample>& signal, std::size_t 
 }
 
 template <typename Sample>
+double peakMagnitude(const std::vector<Sample>& signal)
+{
+    double peak = 0.0;
+    for (const Sample sample : signal)
+        peak = std::max(peak, std::fabs(static_cast<double>(sample)));
+    return peak;
+}
+
+// The onset of a response, as room acoustics takes it: the first sample
+// within 20 dB of its largest magnitude `peak` (positive, so one is found).
+template <typename Sample>
+std::size_t onsetIndex(const std::vector<Sample>& signal, double peak)
+{
+    const double threshold = peak * 0.1; // -20 dB
+    std::size_t i = 0;
+    while (std::fabs(static_cast<double>(signal[i])) < threshold)
+        ++i;
+    return i;
+}
+
+// The decay times of the energy from `onset` on.
+template <typename Sample>
+DecayTimes decayTimesFrom(const std::vector<Sample>& signal, std::size_t onset, std::size_t framesPerBin,
+                          double rate)
+{
+    return decayTimes(energyDecayCurve(binnedEnergy(signal, onset, framesPerBin)),
+                      static_cast<double>(framesPerBin) / rate);
+}
+
+// The same from the signal's own onset; nothing for a silent signal.
+template <typename Sample>
 DecayTimes decayTimesFromOnset(const std::vector<Sample>& signal, std::size_t framesPerBin, double rate)
 {
-    const auto onset = onsetIndex(signal);
-    if (!onset)
+    const double peak = peakMagnitude(signal);
+    if (!(peak > 0.0))
         return {};
-    return decayTimes(energyDecayCurve(binnedEnergy(signal, *onset, framesPerBin)),
-                      static_cast<double>(framesPerBin) / rate);
+    return decayTimesFrom(signal, onsetIndex(signal, peak), framesPerBin, rate);
 }
 
 } // namespace
@@ -129,15 +142,13 @@ ResponseFigures analyseResponse(const std::vector<float>& response, double rate,
 {
     framesPerBin = std::max<std::size_t>(1, framesPerBin);
     ResponseFigures figures;
-    double peak = 0.0;
-    for (const float sample : response)
-        peak = std::max(peak, std::fabs(static_cast<double>(sample)));
-    const auto onset = onsetIndex(response);
-    if (!onset || !(peak >= std::pow(10.0, kSilentPeakDb / 20.0)))
+    const double peak = peakMagnitude(response);
+    if (!(peak >= std::pow(10.0, kSilentPeakDb / 20.0)))
         return figures;
-    figures.arrivalSeconds = static_cast<double>(*onset) / rate;
+    const std::size_t onset = onsetIndex(response, peak);
+    figures.arrivalSeconds = static_cast<double>(onset) / rate;
     figures.decayDb = energyDecayCurve(binnedEnergy(response, 0, framesPerBin));
-    figures.broadband = decayTimesFromOnset(response, framesPerBin, rate);
+    figures.broadband = decayTimesFrom(response, onset, framesPerBin, rate);
     for (int b = 0; b < kOctaveBandCount; ++b) {
         const double centre = kOctaveBandCentresHz[static_cast<std::size_t>(b)];
         if (OctaveBandFilter::fitsRate(centre, rate))

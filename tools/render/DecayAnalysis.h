@@ -25,11 +25,6 @@ struct DecayTimes {
 };
 DecayTimes decayTimes(const std::vector<double>& decayDb, double secondsPerPoint);
 
-// The onset of a response, as room acoustics takes it: the first sample
-// within 20 dB of the largest magnitude. Nothing for a silent signal.
-template <typename Sample>
-std::optional<std::size_t> onsetIndex(const std::vector<Sample>& signal);
-
 // What one channel of an impulse response shows: when it arrives, how its
 // energy decays, and its decay times as a whole and per octave band.
 struct ResponseFigures {

@@ -58,9 +58,7 @@ std::array<std::vector<float>, 4> renderImpulseResponse(const ImpulseResponseReq
 {
     PluginHost host(request.pluginPath);
     PluginChain chain(host, request.tuning, request.rate, request.blockSize);
-    host.resume();
-    for (const auto& [index, value] : request.settings)
-        host.setParameter(index, value);
+    resumeWithSettings(host, request.settings);
 
     const auto rate = static_cast<std::size_t>(request.rate);
     const std::size_t chunk = std::max<std::size_t>(4096, rate / 10);

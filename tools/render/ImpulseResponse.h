@@ -1,11 +1,11 @@
 #pragma once
 
 #include "AmbisonicConversion.h"
+#include "PluginChain.h"
 #include "RenderTuning.h"
 
 #include <array>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace halvorin::render {
@@ -14,8 +14,7 @@ namespace halvorin::render {
 // the same options would play it: the same rate, tuning and block size.
 struct ImpulseResponseRequest {
     std::string pluginPath;
-    // Parameter indices and host values, set in this order after resume.
-    std::vector<std::pair<int, float>> settings;
+    std::vector<ResolvedSetting> settings; // set in this order after resume
     int rate = kTunedRate;
     RenderTuning tuning = RenderTuning::Plugin;
     int blockSize = 512;

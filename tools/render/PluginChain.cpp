@@ -6,6 +6,13 @@
 
 namespace halvorin::render {
 
+void resumeWithSettings(PluginHost& host, const std::vector<ResolvedSetting>& settings)
+{
+    host.resume();
+    for (const ResolvedSetting& setting : settings)
+        host.setParameter(setting.index, setting.value);
+}
+
 PluginChain::PluginChain(PluginHost& plugin, RenderTuning tuning, int rate, int frames)
     : host(plugin), blockSize(static_cast<std::size_t>(frames)),
       planarIn(4 * blockSize), planarOut(4 * blockSize)

@@ -11,6 +11,16 @@ namespace halvorin::render {
 
 class PluginHost;
 
+// A parameter index and the host value to set it to.
+struct ResolvedSetting {
+    int index;
+    float value;
+};
+
+// What a host does before it plays, once the chain has told the plug-in its
+// rate and block size: resume, then set the settings in their order.
+void resumeWithSettings(PluginHost& host, const std::vector<ResolvedSetting>& settings);
+
 // The plug-in over a render's audio, block by block: directly, or with
 // RenderTuning::Resample at 44.1 kHz between two rate converters (none when the
 // rate is 44.1 kHz already). Tells the plug-in its rate and block size; the

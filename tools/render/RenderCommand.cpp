@@ -198,11 +198,6 @@ std::string channelCountText(int channels)
     return std::to_string(channels) + (channels == 1 ? " channel" : " channels");
 }
 
-struct ResolvedSetting {
-    int index;
-    float value;
-};
-
 // The preset's eleven values, then each --set and --set-host, as parameter
 // indices and host values.
 std::vector<ResolvedSetting> resolveSettings(const PluginHost& host, const RenderOptions& options)
@@ -632,9 +627,7 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
     // The calls a host makes before it plays: open (done by PluginHost), the
     // sample rate, the block size, resume; then the user's settings.
     PluginChain chain(host, options.tuning, rate, options.blockSize);
-    host.resume();
-    for (const ResolvedSetting& setting : settings)
-        host.setParameter(setting.index, setting.value);
+    resumeWithSettings(host, settings);
     const std::vector<std::string> changed = settingLines(host, settings);
     for (const std::string& line : changed)
         messages.note(line);
@@ -714,8 +707,7 @@ void renderOne(const RenderOptions& options, const std::string& pluginPath, cons
     if (options.impulse || plotFile) {
         ImpulseResponseRequest request;
         request.pluginPath = pluginPath;
-        for (const ResolvedSetting& setting : settings)
-            request.settings.emplace_back(setting.index, setting.value);
+        request.settings = settings;
         request.rate = rate;
         request.tuning = options.tuning;
         request.blockSize = options.blockSize;
